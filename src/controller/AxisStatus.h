@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace zelk::controller {
+
+inline constexpr std::string_view kSendErrorText = "ＧＰＩＢ送信エラー発生";
+inline constexpr std::string_view kReceiveErrorText = "ＧＰＩＢ受信エラー発生";
+inline constexpr std::string_view kAxisUnavailableText = "軸選択不可能";
+
+// The axis query's first byte has this bit set when the axis can be selected.
+inline constexpr std::uint8_t kAxisSelectable = 0x80;
+
+// The text for the first byte of the status query's reply: the first rule that holds decides.
+std::string_view statusText(std::uint8_t statusByte);
+
+} // namespace zelk::controller

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// The controller's command lines as the panel sends them. A line carries no terminator; the
+// link appends CR LF. Fields taken from an entry go in exactly as typed.
+namespace zelk::controller::commands {
+
+// The speed fields of a move: initial speed L, acceleration/deceleration rate R, drive speed F.
+struct Speeds {
+    std::string_view initial;
+    std::string_view rate;
+    std::string_view drive;
+};
+
+// The direction field of a move button: the plus button (index 0) moves up, any other down.
+inline std::string_view direction(int buttonIndex) { return buttonIndex == 0 ? "UG" : "DG"; }
+
+// The jog asks for the largest step amount; the stop command at the release ends it.
+inline constexpr std::string_view kJogPulses = "8000000";
+inline constexpr std::string_view kStop = "E";
+
+std::string axisPrefix(std::int32_t axisNumber);
+std::string jog(std::string_view prefix, const Speeds& speeds, int buttonIndex);
+std::string step(std::string_view prefix, const Speeds& speeds, std::string_view pulses,
+                 int buttonIndex);
+std::string originMode(std::string_view prefix, std::int32_t mode);
+std::string originReturn(std::string_view prefix, const Speeds& speeds);
+std::string axisQuery(std::string_view prefix);
+std::string statusQuery(std::string_view prefix);
+std::string positionQuery(std::string_view prefix);
+std::string positionSet(std::string_view prefix, std::int32_t position);
+
+} // namespace zelk::controller::commands

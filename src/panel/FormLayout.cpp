@@ -1,0 +1,104 @@
+#include "panel/FormLayout.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QPalette>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#ifdef ZELK_HAVE_XCB
+#include <xcb/xcb.h>
+
+#include <QtGui/qguiapplication_platform.h>
+#endif
+
+namespace zelk::panel {
+namespace {
+
+bool takesTabFocus(const QWidget* w) {
+    return (static_cast<int>(w->focusPolicy()) & static_cast<int>(Qt::TabFocus)) != 0;
+}
+
+bool canTakeFocus(const QWidget* w) {
+    return takesTabFocus(w) && w->isEnabled();
+}
+
+#ifdef ZELK_HAVE_XCB
+xcb_atom_t internAtom(xcb_connection_t* connection, const char* name) {
+    const auto cookie =
+        xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
+    const xcb_atom_t atom = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    std::free(reply);
+    return atom;
+}
+#endif
+
+// The window manager keeps a window out of the task bar when its state says so; the state
+// must be on the window before it is mapped.
+void skipTaskbar([[maybe_unused]] QWidget& window) {
+#ifdef ZELK_HAVE_XCB
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (x11 == nullptr || x11->connection() == nullptr) {
+        return;
+    }
+    xcb_connection_t* connection = x11->connection();
+    const xcb_atom_t state = internAtom(connection, "_NET_WM_STATE");
+    const xcb_atom_t skip = internAtom(connection, "_NET_WM_STATE_SKIP_TASKBAR");
+    if (state == XCB_ATOM_NONE || skip == XCB_ATOM_NONE) {
+        return;
+    }
+    const auto id = static_cast<xcb_window_t>(window.winId());
+    xcb_change_property(connection, XCB_PROP_MODE_APPEND, id, state, XCB_ATOM_ATOM, 32, 1, &skip);
+    xcb_flush(connection);
+#endif
+}
+
+void setBackground(QWidget& widget, QPalette::ColorRole systemColour) {
+    const QColor colour = QApplication::palette().color(systemColour);
+    QPalette palette = widget.palette();
+    palette.setColor(QPalette::Base, colour);   // what a text box paints its background with
+    palette.setColor(QPalette::Button, colour); // what a closed drop-down list paints with
+    widget.setPalette(palette);
+}
+
+} // namespace
+
+void applyPlacements(std::span<const Placement> placements) {
+    std::vector<Placement> byTab(placements.begin(), placements.end());
+    std::sort(byTab.begin(), byTab.end(),
+              [](const Placement& a, const Placement& b) { return a.tabIndex < b.tabIndex; });
+    QWidget* previous = nullptr;
+    for (const Placement& p : byTab) {
+        p.widget->setGeometry(twips(p.left), twips(p.top), twips(p.width), twips(p.height));
+        if (!takesTabFocus(p.widget)) {
+            continue;
+        }
+        if (previous != nullptr) {
+            QWidget::setTabOrder(previous, p.widget);
+        }
+        previous = p.widget;
+    }
+    const auto first = std::find_if(byTab.begin(), byTab.end(),
+                                    [](const Placement& p) { return canTakeFocus(p.widget); });
+    if (first != byTab.end()) {
+        first->widget->setFocus();
+    }
+}
+
+void applyWindowFrame(QWidget& window, int clientWidthTwips, int clientHeightTwips) {
+    window.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint);
+    window.setFixedSize(twips(clientWidthTwips), twips(clientHeightTwips));
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        skipTaskbar(window);
+    }
+}
+
+void setButtonFaceBackground(QWidget& widget) { setBackground(widget, QPalette::Button); }
+void setWindowBackground(QWidget& widget) { setBackground(widget, QPalette::Base); }
+
+} // namespace zelk::panel

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QPushButton>
+
+namespace zelk::panel {
+
+// A move button that reports the press and the release of the left, right and middle mouse
+// buttons alike, once per hold. A hold that ends without its release (the window blocked by a
+// modal box, deactivated, the grab taken, the button hidden or disabled) is reported as lost,
+// exactly once; a late physical release after that reports nothing. A hold lost while the
+// press is still being handled is reported when that handling returns.
+class MoveButton final : public QPushButton {
+    Q_OBJECT
+
+  public:
+    MoveButton(int index, QWidget* parent);
+    [[nodiscard]] int index() const { return index_; }
+    [[nodiscard]] bool isHeld() const { return held_; }
+
+  signals:
+    void holdStarted(int index);
+    void holdReleased(int index);
+    void holdLost(int index);
+
+  protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    bool event(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+  private:
+    void loseHold();
+
+    int index_;
+    bool held_ = false;
+    bool inPress_ = false;
+    bool lostInPress_ = false;
+    Qt::MouseButton button_ = Qt::NoButton;
+};
+
+} // namespace zelk::panel
