@@ -121,7 +121,7 @@ void ZelkControl::buildControls() {
     }
 
     setObjectName(QStringLiteral("ZelkControl"));
-    const std::array<std::pair<QObject*, const char*>, 34> names{{
+    const std::pair<QObject*, const char*> names[] = {
         {Timer1, "Timer1"}, {txtStatus, "txtStatus"}, {txtPosition, "txtPosition"},
         {btnClose, "btnClose"}, {btnSetPosition, "btnSetPosition"}, {btnMove[0], "btnMove_0"},
         {btnStop, "btnStop"}, {btnMove[1], "btnMove_1"}, {Frame3, "Frame3"}, {cmbOrg, "cmbOrg"},
@@ -133,12 +133,12 @@ void ZelkControl::buildControls() {
         {cmbAddress, "cmbAddress"}, {cmbBoardNumber, "cmbBoardNumber"}, {Label3, "Label3"},
         {Label2, "Label2"}, {Label1, "Label1"}, {Label12, "Label12"}, {Label11, "Label11"},
         {optMoveStyleGroup, "optMoveStyle"},
-    }};
+    };
     for (const auto& [object, name] : names) {
         object->setObjectName(QLatin1String(name));
     }
 
-    const std::array<Placement, 33> placements{{
+    const Placement placements[] = {
         {txtStatus, 4200, 3480, 2415, 375, 31},
         {txtPosition, 4200, 2880, 1095, 375, 30},
         {btnClose, 5280, 240, 1335, 375, 18},
@@ -171,7 +171,7 @@ void ZelkControl::buildControls() {
         {Label1, 120, 240, 1335, 255, 3},
         {Label12, 3120, 3600, 975, 255, 13},
         {Label11, 3120, 3000, 975, 255, 12},
-    }};
+    };
     applyPlacements(placements);
 }
 

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "Doubles.h"
+#include "FakeDriver.h"
+#include "panel/ZelkControl.h"
+
+#include <QApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace zelk::test {
+
+// The real main window on the recording fake, with a controller at board 0, address 7 whose
+// axis 1 answers as a stopped stage at position 0. Messages are recorded instead of shown.
+class PanelFixture : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        for (int axis = 1; axis <= 4; ++axis) {
+            answer(axis, static_cast<char>(0x80), 0x00, "0");
+        }
+    }
+    // What the fake controller answers for an axis: the two query bytes and the position.
+    void answer(int axis, char axisByte, char statusByte, const std::string& position) {
+        const std::string a = "A" + std::to_string(axis);
+        bus.replies[a + "?IB"] = std::string{axisByte, '\r', '\n'};
+        bus.replies[a + "?IA"] = std::string{statusByte, '\r', '\n'};
+        bus.replies[a + "?S"] = position + "\r\n";
+    }
+    void TearDown() override {
+        if (panel) {
+            panel->logic().motion.bMoving = false;
+        }
+    }
+
+    // Builds and shows the window; the start-up runs in the constructor.
+    panel::ZelkControl& start() {
+        panel = std::make_unique<panel::ZelkControl>(bus, pause);
+        panel->setMessagePresenter([this](const QString& text) { messages << text; });
+        panel->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+        return *panel;
+    }
+    // Starts, then forgets the start-up's calls.
+    panel::ZelkControl& started() {
+        start();
+        bus.clear();
+        return *panel;
+    }
+
+    FakeDriver bus;
+    CountingPause pause;
+    std::unique_ptr<panel::ZelkControl> panel;
+    QStringList messages;
+};
+
+using Strings = std::vector<std::string>;
+
+// The calls of one refresh of axis `n` on the fake's device.
+inline Strings refreshCalls(int n = 1) {
+    const std::string a = "A" + std::to_string(n);
+    return {"ibwrt(17,\"" + a + "?IB\\r\\n\")", "ibrd(17,4)", "ibwrt(17,\"" + a + "?IA\\r\\n\")",
+            "ibrd(17,4)",       "ibwrt(17,\"" + a + "?S\\r\\n\")",  "ibrd(17,256)"};
+}
+
+inline Strings concat(std::initializer_list<Strings> parts) {
+    Strings out;
+    for (const auto& p : parts) {
+        out.insert(out.end(), p.begin(), p.end());
+    }
+    return out;
+}
+
+} // namespace zelk::test
