@@ -107,8 +107,8 @@ struct CallCase {
 const std::vector<CallCase>& callCases() {
     static const std::vector<CallCase> cases{
         {"ibfind", [](GpibDriver& d, Outs&) { return d.ibfind("GPIB3"); }, "ibfind GPIB3", true},
-        {"ibconfig", [](GpibDriver& d, Outs&) { return d.ibconfig(21, 7, 0); },
-         "ibconfig 21 7 0", false},
+        {"ibconfig", [](GpibDriver& d, Outs&) { return d.ibconfig(21, 7, 0); }, "ibconfig 21 7 0",
+         false},
         {"ibdev", [](GpibDriver& d, Outs&) { return d.ibdev(3, 7, 0, 11, 1, 5130); },
          "ibdev 3 7 0 11 1 5130", true},
         {"ibln", [](GpibDriver& d, Outs& o) { return d.ibln(22, 7, 0, &o.listener); },
@@ -121,8 +121,7 @@ const std::vector<CallCase>& callCases() {
         {"ibrsp", [](GpibDriver& d, Outs& o) { return d.ibrsp(22, &o.statusByte); }, "ibrsp 22",
          false},
         {"ibwait", [](GpibDriver& d, Outs&) { return d.ibwait(3, 0); }, "ibwait 3 0", false},
-        {"threadIbsta", [](GpibDriver& d, Outs&) { return d.threadIbsta(); }, "ThreadIbsta",
-         false},
+        {"threadIbsta", [](GpibDriver& d, Outs&) { return d.threadIbsta(); }, "ThreadIbsta", false},
     };
     return cases;
 }
@@ -132,7 +131,7 @@ constexpr unsigned kStatus = 0x2100; // END | CMPL
 
 const std::string kReply = "7\r\n";
 
-// `reply` must outlive the script's use.
+// The stand-in copies `reply` when it is handed the script.
 StandInScript healthyScript(const std::string& reply) {
     return {kDescriptor, kStatus, 1, 0x41, reply.data(), static_cast<long>(reply.size())};
 }

@@ -165,6 +165,9 @@ int FakeDriver::ibrsp(int ud, char* statusByte) {
         pollBytes.pop_front();
     }
     *statusByte = static_cast<char>(byte);
+    if ((byte & 0x40) != 0 && requestAtWait != 0) {
+        srq = false;
+    }
     return finish(kOk, kOk);
 }
 
@@ -175,6 +178,10 @@ int FakeDriver::ibwait(int ud, int mask) {
     }
     if (inject) {
         return finish(kFail, kFail);
+    }
+    if (++waits_ == requestAtWait) {
+        srq = true;
+        pollBytes.push_back(0x40);
     }
     const int status = kOk | (srq ? gpib::kSrqi : 0);
     return finish(status, status);

@@ -46,7 +46,10 @@ class FakeDriver final : public gpib::GpibDriver {
     [[nodiscard]] std::vector<std::string> log() const;
     // Only the command lines written, without CR LF.
     [[nodiscard]] std::vector<std::string> lines() const;
-    void clear() { calls.clear(); }
+    void clear() {
+        calls.clear();
+        waits_ = 0;
+    }
     // Number of calls recorded so far (driver calls only, threadIbsta not counted).
     [[nodiscard]] std::size_t count() const { return calls.size(); }
 
@@ -59,6 +62,9 @@ class FakeDriver final : public gpib::GpibDriver {
     int deviceUd = 17;
     bool srq = false; // SRQI in the status of ibwait
     std::deque<int> pollBytes; // status bytes of the next serial polls (0 when empty)
+    // From the n-th ibwait on (1-based; 0 = never) the controller requests service for the end
+    // of a move: SRQI is set and the next poll reads 0x40, which clears the request.
+    int requestAtWait = 0;
     // Makes call number `failAt` (0-based, counting all calls) fail with ERR, once.
     std::optional<std::size_t> failAt;
     // Called with every call as it is recorded; a test can act on the panel from here.
@@ -70,6 +76,7 @@ class FakeDriver final : public gpib::GpibDriver {
     bool record(Call call);
     int finish(int ret, int status);
     int status_ = 0;
+    int waits_ = 0;
 };
 
 } // namespace zelk::test

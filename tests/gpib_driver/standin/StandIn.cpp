@@ -28,8 +28,12 @@ void note(const char* call, std::initializer_list<long> args, const std::string&
     record.push_back(line + tail);
 }
 
-Result status() { return static_cast<Result>(script.status); }
-Result descriptor() { return static_cast<Result>(script.descriptor); }
+Result status() {
+    return static_cast<Result>(script.status);
+}
+Result descriptor() {
+    return static_cast<Result>(script.descriptor);
+}
 
 } // namespace
 

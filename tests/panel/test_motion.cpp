@@ -1,0 +1,260 @@
+#include "PanelFixture.h"
+
+#include <QTimer>
+
+using namespace zelk::test;
+
+namespace {
+
+const std::string kClear = "ibrsp(17)"; // the press polls a pending request away
+
+class MotionTest : public PanelFixture {
+  protected:
+    void chooseStyle(int option) {
+        QTest::mouseClick(panel->optMoveStyle.at(static_cast<std::size_t>(option)),
+                          Qt::LeftButton);
+        bus.clear();
+    }
+    // The controller ends the move: a request is asserted and its poll byte has 0x40.
+    void endMoveWithRequest(int atWait = 1) { bus.requestAtWait = atWait; }
+    // Clicks Stop from inside the wait, at its first pass of event processing.
+    void stopDuringWait() {
+        QTimer::singleShot(0, panel.get(), [this] {
+            QTest::mouseClick(panel->btnStop, Qt::LeftButton);
+        });
+    }
+    void click(int button, Qt::MouseButton mouse = Qt::LeftButton) {
+        auto* b = panel->btnMove.at(static_cast<std::size_t>(button));
+        QTest::mousePress(b, mouse);
+        QTest::mouseRelease(b, mouse);
+    }
+    std::vector<QWidget*> lockedControls() {
+        auto& p = *panel;
+        return {p.cmbBoardNumber, p.cmbAddress, p.cmbAxis, p.optMoveStyle[0], p.optMoveStyle[1],
+                p.optMoveStyle[2], p.txtStep, p.cmbOrg, p.btnMove[0], p.btnMove[1],
+                p.btnSetPosition};
+    }
+};
+
+TEST_F(MotionTest, AJogRunsWhileTheButtonIsHeldWithAnyMouseButton) {
+    for (const Qt::MouseButton mouse : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton}) {
+        auto& p = started();
+        QTest::mousePress(p.btnMove[0], mouse);
+        EXPECT_EQ(bus.log(), (Strings{kClear, "ibwrt(17,\"A1#L100R200F1000P8000000UG\\r\\n\")"}));
+        EXPECT_TRUE(p.Timer1->isActive());
+        EXPECT_EQ(p.Timer1->interval(), 50);
+        bus.clear();
+        QTest::mouseRelease(p.btnMove[0], mouse);
+        EXPECT_EQ(bus.log(), concat({{"ibwrt(17,\"E\\r\\n\")"}, refreshCalls()}));
+        EXPECT_FALSE(p.Timer1->isActive());
+    }
+}
+
+TEST_F(MotionTest, TheMinusButtonJogsDown) {
+    auto& p = started();
+    QTest::mousePress(p.btnMove[1], Qt::LeftButton);
+    EXPECT_EQ(bus.lines(), (Strings{"A1#L100R200F1000P8000000DG"}));
+    QTest::mouseRelease(p.btnMove[1], Qt::LeftButton);
+}
+
+TEST_F(MotionTest, AStepMoveLocksThePanelWaitsForTheRequestAndUnlocks) {
+    auto& p = started();
+    chooseStyle(1);
+    endMoveWithRequest();
+    std::vector<bool> lockedDuringWait;
+    int interval = 0;
+    bool closeEnabled = true;
+    bus.onCall = [&](const FakeDriver::Call& call) {
+        if (call.fn == "ibwait" && lockedDuringWait.empty()) {
+            for (QWidget* w : lockedControls()) {
+                lockedDuringWait.push_back(!w->isEnabled());
+            }
+            interval = p.Timer1->isActive() ? p.Timer1->interval() : 0;
+            closeEnabled = p.btnClose->isEnabled();
+            EXPECT_TRUE(p.logic().motion.bMoving);
+            EXPECT_FALSE(p.close()) << "no close while the move is awaited";
+        }
+    };
+    click(0);
+    EXPECT_EQ(bus.log(), concat({{kClear, "ibwrt(17,\"A1#L100R200F1000P100UG\\r\\n\")",
+                                  "ibwait(0,0)", "ibrsp(17)"},
+                                 refreshCalls()}));
+    EXPECT_EQ(lockedDuringWait, std::vector<bool>(11, true));
+    EXPECT_EQ(interval, 200);
+    EXPECT_FALSE(closeEnabled);
+    EXPECT_TRUE(p.isVisible());
+    for (QWidget* w : lockedControls()) {
+        EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
+    }
+    EXPECT_TRUE(p.btnClose->isEnabled());
+    EXPECT_TRUE(p.txtLSpeed->isEnabled());
+    EXPECT_FALSE(p.Timer1->isActive());
+    EXPECT_FALSE(p.logic().motion.bMoving);
+}
+
+TEST_F(MotionTest, AnOriginReturnSendsModeThenReturnFromEitherButton) {
+    auto& p = started();
+    p.cmbOrg->setCurrentIndex(5);
+    for (int button : {0, 1}) {
+        chooseStyle(2);
+        endMoveWithRequest();
+        click(button, Qt::RightButton);
+        EXPECT_EQ(bus.lines(), (Strings{"A1*M16", "A1#L100R200F1000OG", "A1?IB", "A1?IA", "A1?S"}));
+    }
+    EXPECT_TRUE(p.txtStep->isEnabled()) << "unlocked in every style after the move";
+}
+
+TEST_F(MotionTest, ARequestWithoutTheEndBitKeepsWaiting) {
+    started();
+    chooseStyle(1);
+    // another device asks for service twice before the controller's request
+    bus.onCall = [this](const FakeDriver::Call& call) {
+        if (call.fn == "ibwait" && bus.pollBytes.empty() && !bus.srq) {
+            bus.srq = true;
+            bus.pollBytes = {0x01, 0x02, 0x41};
+        }
+    };
+    click(1);
+    const Strings lines = bus.log();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "ibrsp(17)"), 1 + 3);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "ibwait(0,0)"), 3);
+}
+
+TEST_F(MotionTest, AnErrorOfTheRequestTestEndsTheWait) {
+    started();
+    chooseStyle(1);
+    bus.script["ibwait"] = {{.ret = 0x8100, .status = 0x8100}};
+    click(0);
+    EXPECT_EQ(bus.log(), concat({{kClear, "ibwrt(17,\"A1#L100R200F1000P100UG\\r\\n\")",
+                                  "ibwait(0,0)"},
+                                 refreshCalls()}));
+}
+
+TEST_F(MotionTest, StopDuringTheWaitEndsItWithTwoRefreshes) {
+    auto& p = started();
+    chooseStyle(1);
+    stopDuringWait();
+    click(0);
+    EXPECT_EQ(bus.log(), concat({{kClear, "ibwrt(17,\"A1#L100R200F1000P100UG\\r\\n\")",
+                                  "ibwrt(17,\"E\\r\\n\")"},
+                                 refreshCalls(), refreshCalls()}));
+    EXPECT_FALSE(p.logic().motion.bMoving);
+    EXPECT_FALSE(p.Timer1->isActive());
+    EXPECT_TRUE(p.btnClose->isEnabled());
+}
+
+TEST_F(MotionTest, WithoutConnectionAStepMoveWaitsUntilStop) {
+    auto& p = started();
+    chooseStyle(1);
+    p.logic().link.GpibClose();
+    p.logic().link.GpibOpen(0, 9); // the board is held, nobody listens
+    bus.clear();
+    int waits = 0;
+    bus.onCall = [&](const FakeDriver::Call& call) {
+        if (call.fn == "ibwait" && ++waits == 50) {
+            QTimer::singleShot(0, p.btnStop, [&p] { QTest::mouseClick(p.btnStop, Qt::LeftButton); });
+        }
+    };
+    click(0);
+    EXPECT_GE(waits, 50);
+    EXPECT_EQ(bus.lines(), Strings{}) << "no device: nothing is written";
+    EXPECT_EQ(p.txtStatus->text(), "ＧＰＩＢ送信エラー発生");
+}
+
+TEST_F(MotionTest, StopAndACloseInTheSamePassEndTheProgramWithoutTouchingTheWindow) {
+    auto& p = started();
+    chooseStyle(1);
+    QTimer::singleShot(0, &p, [&p] {
+        QTest::mouseClick(p.btnStop, Qt::LeftButton);
+        p.close();
+    });
+    click(0);
+    EXPECT_FALSE(p.isVisible());
+    const Strings log = bus.log();
+    ASSERT_GE(log.size(), 2U);
+    EXPECT_EQ(Strings(log.end() - 2, log.end()), (Strings{"ibonl(17,0)", "ibonl(16,0)"}))
+        << "nothing after the connection went offline";
+    EXPECT_FALSE(p.btnMove[0]->isEnabled()) << "the tail of the move did not run";
+}
+
+struct EntryCase {
+    const char* name;
+    int style;
+    std::vector<std::pair<const char*, const char*>> entries; // field, text
+    const char* message;
+};
+
+class EntryCheckTest : public MotionTest, public ::testing::WithParamInterface<EntryCase> {};
+
+TEST_P(EntryCheckTest, TheFirstWrongEntryIsReportedAndNothingIsSent) {
+    auto& p = started();
+    chooseStyle(GetParam().style);
+    for (const auto& [field, text] : GetParam().entries) {
+        p.findChild<QLineEdit*>(field)->setText(QString::fromUtf8(text));
+    }
+    click(0);
+    if (GetParam().style == 0) {
+        // the jog's release stops all the same
+        EXPECT_EQ(bus.lines(), (Strings{"E", "A1?IB", "A1?IA", "A1?S"}));
+    } else {
+        EXPECT_EQ(bus.lines(), Strings{});
+        EXPECT_FALSE(p.logic().motion.bMoving);
+    }
+    if (GetParam().message == nullptr) {
+        EXPECT_TRUE(messages.isEmpty());
+    } else {
+        EXPECT_EQ(messages, QStringList{QString::fromUtf8(GetParam().message)});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EntryCheckTest,
+    ::testing::Values(
+        EntryCase{"JogInitialSpeed", 0, {{"txtLSpeed", "9"}}, "初速度が不正です"},
+        EntryCase{"StepInitialSpeedHigh", 1, {{"txtLSpeed", "10000"}}, "初速度が不正です"},
+        EntryCase{"OnlyTheFirstIsReported", 1, {{"txtLSpeed", "x"}, {"txtSpeed", "0"}},
+                  "初速度が不正です"},
+        EntryCase{"RateZero", 1, {{"txtRate", "0"}}, "加減速レートが不正です"},
+        EntryCase{"DriveSpeedHigh", 2, {{"txtSpeed", "1000000"}}, "駆動速度が不正です"},
+        EntryCase{"StepAmountHigh", 1, {{"txtStep", "8000001"}}, "移動量が不正です"},
+        EntryCase{"StepAmountRefusesOriginReturn", 2, {{"txtStep", "1.5"}}, "移動量が不正です"},
+        EntryCase{"StepAmountNeverRefusesAJog", 0, {{"txtStep", "-1"}, {"txtLSpeed", "5"}},
+                  "初速度が不正です"}),
+    [](const auto& tc) { return std::string(tc.param.name); });
+
+TEST_F(MotionTest, EntriesAtTheirBoundsGoOutAsTyped) {
+    auto& p = started();
+    chooseStyle(1);
+    p.txtLSpeed->setText("9999");
+    p.txtRate->setText("1");
+    p.txtSpeed->setText("0999999");
+    p.txtStep->setText("8000000");
+    endMoveWithRequest();
+    click(1);
+    EXPECT_EQ(bus.lines().at(0), "A1#L9999R1F0999999P8000000DG");
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(MotionTest, AWrongStepOnTheDisabledFieldLeavesTheFocusOnTheButton) {
+    auto& p = started();
+    chooseStyle(2);
+    p.txtStep->setText("abc");
+    p.btnMove[0]->setFocus();
+    click(0);
+    EXPECT_EQ(messages, QStringList{"移動量が不正です"});
+    EXPECT_EQ(QApplication::focusWidget(), p.btnMove[0]);
+    EXPECT_EQ(p.txtStep->selectedText(), "abc");
+}
+
+TEST_F(MotionTest, InStepStyleThePressSendsAndShowsNothing) {
+    auto& p = started();
+    chooseStyle(1);
+    p.txtLSpeed->setText("1");
+    QTest::mousePress(p.btnMove[0], Qt::LeftButton);
+    EXPECT_EQ(bus.log(), Strings{kClear});
+    EXPECT_TRUE(messages.isEmpty());
+    QTest::mouseRelease(p.btnMove[0], Qt::LeftButton);
+    EXPECT_EQ(messages, QStringList{"初速度が不正です"});
+}
+
+} // namespace
