@@ -93,6 +93,12 @@ void applyWindowFrame(QWidget& window, int clientWidthTwips, int clientHeightTwi
     window.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint);
     window.setFixedSize(twips(clientWidthTwips), twips(clientHeightTwips));
+    // The form was laid out for a small face (9 points of a narrow one); a larger face would
+    // clip the captions.
+    QFont font = window.font();
+    font.setFamilies({QStringLiteral("Noto Sans CJK JP"), font.family()});
+    font.setPixelSize(11);
+    window.setFont(font);
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
         skipTaskbar(window);
     }
