@@ -2,6 +2,7 @@
 
 #include "Doubles.h"
 #include "FakeDriver.h"
+#include "QtPrinters.h"
 #include "panel/ZelkControl.h"
 
 #include <QApplication>
