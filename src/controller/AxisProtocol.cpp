@@ -9,7 +9,9 @@
 
 namespace zelk::controller {
 
-std::string AxisProtocol::AxisPrefix() const { return commands::axisPrefix(panel_.axisNumber()); }
+std::string AxisProtocol::AxisPrefix() const {
+    return commands::axisPrefix(panel_.axisNumber());
+}
 
 void AxisProtocol::StatusCheck() {
     std::array<std::int16_t, 3> buffer{};

@@ -20,7 +20,9 @@ std::string join(std::initializer_list<std::string_view> parts) {
 
 } // namespace
 
-std::string axisPrefix(std::int32_t axisNumber) { return "A" + plainDecimal(axisNumber); }
+std::string axisPrefix(std::int32_t axisNumber) {
+    return "A" + plainDecimal(axisNumber);
+}
 
 std::string jog(std::string_view prefix, const Speeds& s, int buttonIndex) {
     return step(prefix, s, kJogPulses, buttonIndex);
@@ -28,8 +30,8 @@ std::string jog(std::string_view prefix, const Speeds& s, int buttonIndex) {
 
 std::string step(std::string_view prefix, const Speeds& s, std::string_view pulses,
                  int buttonIndex) {
-    return join({prefix, "#L", s.initial, "R", s.rate, "F", s.drive, "P", pulses,
-                 direction(buttonIndex)});
+    return join(
+        {prefix, "#L", s.initial, "R", s.rate, "F", s.drive, "P", pulses, direction(buttonIndex)});
 }
 
 std::string originMode(std::string_view prefix, std::int32_t mode) {
@@ -40,9 +42,15 @@ std::string originReturn(std::string_view prefix, const Speeds& s) {
     return join({prefix, "#L", s.initial, "R", s.rate, "F", s.drive, "OG"});
 }
 
-std::string axisQuery(std::string_view prefix) { return join({prefix, "?IB"}); }
-std::string statusQuery(std::string_view prefix) { return join({prefix, "?IA"}); }
-std::string positionQuery(std::string_view prefix) { return join({prefix, "?S"}); }
+std::string axisQuery(std::string_view prefix) {
+    return join({prefix, "?IB"});
+}
+std::string statusQuery(std::string_view prefix) {
+    return join({prefix, "?IA"});
+}
+std::string positionQuery(std::string_view prefix) {
+    return join({prefix, "?S"});
+}
 
 std::string positionSet(std::string_view prefix, std::int32_t position) {
     return join({prefix, "#S", plainDecimal(position)});

@@ -16,7 +16,9 @@ struct Speeds {
 };
 
 // The direction field of a move button: the plus button (index 0) moves up, any other down.
-inline std::string_view direction(int buttonIndex) { return buttonIndex == 0 ? "UG" : "DG"; }
+inline std::string_view direction(int buttonIndex) {
+    return buttonIndex == 0 ? "UG" : "DG";
+}
 
 // The jog asks for the largest step amount; the stop command at the release ends it.
 inline constexpr std::string_view kJogPulses = "8000000";

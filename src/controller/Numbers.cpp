@@ -7,9 +7,15 @@
 namespace zelk::controller {
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isDropped(char c) { return c == ' ' || c == '\t' || c == '\n'; }
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool isDropped(char c) {
+    return c == ' ' || c == '\t' || c == '\n';
+}
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 } // namespace
 

@@ -27,6 +27,8 @@ bool isNumericText(std::string_view text);
 bool entryPasses(std::string_view text, std::int32_t low, std::int32_t high);
 
 // A number as it goes into a command line or a text box.
-inline std::string plainDecimal(std::int64_t value) { return std::to_string(value); }
+inline std::string plainDecimal(std::int64_t value) {
+    return std::to_string(value);
+}
 
 } // namespace zelk::controller

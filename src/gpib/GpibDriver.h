@@ -17,8 +17,8 @@ inline constexpr int kCmpl = 0x0100; // I/O complete
 // Connection parameters of the controller (fixed).
 inline constexpr int kIbcAutopoll = 7; // ibconfig option: automatic serial polling
 inline constexpr int kNoSad = 0;
-inline constexpr int kT1s = 11;      // time-out code: one second
-inline constexpr int kEotOn = 1;     // EOI with the last byte of every write
+inline constexpr int kT1s = 11;         // time-out code: one second
+inline constexpr int kEotOn = 1;        // EOI with the last byte of every write
 inline constexpr int kEosWord = 0x140A; // BIN + REOS + end byte LF: reads end at LF, 8-bit compare
 
 class GpibDriver {

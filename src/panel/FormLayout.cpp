@@ -104,7 +104,11 @@ void applyWindowFrame(QWidget& window, int clientWidthTwips, int clientHeightTwi
     }
 }
 
-void setButtonFaceBackground(QWidget& widget) { setBackground(widget, QPalette::Button); }
-void setWindowBackground(QWidget& widget) { setBackground(widget, QPalette::Base); }
+void setButtonFaceBackground(QWidget& widget) {
+    setBackground(widget, QPalette::Button);
+}
+void setWindowBackground(QWidget& widget) {
+    setBackground(widget, QPalette::Base);
+}
 
 } // namespace zelk::panel

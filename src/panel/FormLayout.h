@@ -18,7 +18,9 @@ struct Placement {
 
 // 15 twips make one device-independent pixel at 96 dpi; Qt scales pixels at other densities.
 inline constexpr int kTwipsPerPixel = 15;
-inline constexpr int twips(int value) { return value / kTwipsPerPixel; }
+inline constexpr int twips(int value) {
+    return value / kTwipsPerPixel;
+}
 
 // Places the controls, sets the focus chain in tab order, and gives the focus to the first
 // control in tab order that can take it.

@@ -58,7 +58,9 @@ QStringList numbers(int count) {
 
 } // namespace
 
-void configureApplication() { QCoreApplication::setApplicationName(kApplicationTitle); }
+void configureApplication() {
+    QCoreApplication::setApplicationName(kApplicationTitle);
+}
 
 ZelkControl::ZelkControl(gpib::GpibDriver& driver, gpib::Pause& pause)
     : logic_(driver, pause, *this) {
@@ -82,8 +84,7 @@ void ZelkControl::buildControls() {
     btnMove[1]->setText(QStringLiteral("<<<"));
 
     Frame3 = new QGroupBox(QStringLiteral("駆動方法設定"), this);
-    cmbOrg = dropDown(
-        Frame3, {"ORG 1", "ORG 2", "ORG 3", "ORG 4", "ORG 5", "ORG 6"}, 1);
+    cmbOrg = dropDown(Frame3, {"ORG 1", "ORG 2", "ORG 3", "ORG 4", "ORG 5", "ORG 6"}, 1);
     txtStep = textBox(Frame3, Qt::AlignRight);
     optMoveStyle[2] = new QRadioButton(QStringLiteral("原点復帰"), Frame3);
     optMoveStyle[1] = new QRadioButton(QStringLiteral("ｽﾃｯﾌﾟ移動"), Frame3);
@@ -101,8 +102,8 @@ void ZelkControl::buildControls() {
     Label4 = new QLabel(QStringLiteral("初速度(L)："), Frame2);
 
     Frame1 = new QGroupBox(QStringLiteral("ｺﾝﾄﾛｰﾗ設定"), this);
-    cmbAxis = dropDown(
-        Frame1, {"Axis1(X)", "Axis2(Y)", "Axis3(Z)", "Axis4(W)", "Axis5", "Axis6"}, 1);
+    cmbAxis =
+        dropDown(Frame1, {"Axis1(X)", "Axis2(Y)", "Axis3(Z)", "Axis4(W)", "Axis5", "Axis6"}, 1);
     cmbAddress = dropDown(Frame1, numbers(32), 0);
     cmbBoardNumber = dropDown(Frame1, numbers(6), 0);
     Label3 = new QLabel(QStringLiteral("駆動軸："), Frame1);
@@ -122,16 +123,39 @@ void ZelkControl::buildControls() {
 
     setObjectName(QStringLiteral("ZelkControl"));
     const std::pair<QObject*, const char*> names[] = {
-        {Timer1, "Timer1"}, {txtStatus, "txtStatus"}, {txtPosition, "txtPosition"},
-        {btnClose, "btnClose"}, {btnSetPosition, "btnSetPosition"}, {btnMove[0], "btnMove_0"},
-        {btnStop, "btnStop"}, {btnMove[1], "btnMove_1"}, {Frame3, "Frame3"}, {cmbOrg, "cmbOrg"},
-        {txtStep, "txtStep"}, {optMoveStyle[2], "optMoveStyle_2"},
-        {optMoveStyle[1], "optMoveStyle_1"}, {optMoveStyle[0], "optMoveStyle_0"},
-        {Label10, "Label10"}, {Frame2, "Frame2"}, {txtSpeed, "txtSpeed"}, {txtRate, "txtRate"},
-        {txtLSpeed, "txtLSpeed"}, {Label9, "Label9"}, {Label8, "Label8"}, {Label6, "Label6"},
-        {Label5, "Label5"}, {Label4, "Label4"}, {Frame1, "Frame1"}, {cmbAxis, "cmbAxis"},
-        {cmbAddress, "cmbAddress"}, {cmbBoardNumber, "cmbBoardNumber"}, {Label3, "Label3"},
-        {Label2, "Label2"}, {Label1, "Label1"}, {Label12, "Label12"}, {Label11, "Label11"},
+        {Timer1, "Timer1"},
+        {txtStatus, "txtStatus"},
+        {txtPosition, "txtPosition"},
+        {btnClose, "btnClose"},
+        {btnSetPosition, "btnSetPosition"},
+        {btnMove[0], "btnMove_0"},
+        {btnStop, "btnStop"},
+        {btnMove[1], "btnMove_1"},
+        {Frame3, "Frame3"},
+        {cmbOrg, "cmbOrg"},
+        {txtStep, "txtStep"},
+        {optMoveStyle[2], "optMoveStyle_2"},
+        {optMoveStyle[1], "optMoveStyle_1"},
+        {optMoveStyle[0], "optMoveStyle_0"},
+        {Label10, "Label10"},
+        {Frame2, "Frame2"},
+        {txtSpeed, "txtSpeed"},
+        {txtRate, "txtRate"},
+        {txtLSpeed, "txtLSpeed"},
+        {Label9, "Label9"},
+        {Label8, "Label8"},
+        {Label6, "Label6"},
+        {Label5, "Label5"},
+        {Label4, "Label4"},
+        {Frame1, "Frame1"},
+        {cmbAxis, "cmbAxis"},
+        {cmbAddress, "cmbAddress"},
+        {cmbBoardNumber, "cmbBoardNumber"},
+        {Label3, "Label3"},
+        {Label2, "Label2"},
+        {Label1, "Label1"},
+        {Label12, "Label12"},
+        {Label11, "Label11"},
         {optMoveStyleGroup, "optMoveStyle"},
     };
     for (const auto& [object, name] : names) {
@@ -192,8 +216,7 @@ void ZelkControl::wireEvents() {
     }
     connect(btnStop, &QPushButton::clicked, this, [this] { logic_.btnStop_Click(); });
     connect(btnClose, &QPushButton::clicked, this, [this] { logic_.btnClose_Click(); });
-    connect(btnSetPosition, &QPushButton::clicked, this,
-            [this] { logic_.btnSetPosition_Click(); });
+    connect(btnSetPosition, &QPushButton::clicked, this, [this] { logic_.btnSetPosition_Click(); });
 }
 
 void ZelkControl::Form_Load() {
@@ -242,10 +265,9 @@ void ZelkControl::optMoveStyle_Click(int index) {
 }
 
 void ZelkControl::ControlEnable(bool bEnable) {
-    const std::array<QWidget*, 11> locked{cmbBoardNumber,  cmbAddress,      cmbAxis,
-                                          optMoveStyle[0], optMoveStyle[1], optMoveStyle[2],
-                                          txtStep,         cmbOrg,          btnMove[0],
-                                          btnMove[1],      btnSetPosition};
+    const std::array<QWidget*, 11> locked{
+        cmbBoardNumber, cmbAddress, cmbAxis,    optMoveStyle[0], optMoveStyle[1], optMoveStyle[2],
+        txtStep,        cmbOrg,     btnMove[0], btnMove[1],      btnSetPosition};
     for (QWidget* control : locked) {
         control->setEnabled(bEnable);
     }
@@ -260,8 +282,12 @@ void ZelkControl::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-void ZelkControl::showStatus(std::string_view text) { txtStatus->setText(utf8(text)); }
-void ZelkControl::showPosition(std::string_view text) { txtPosition->setText(utf8(text)); }
+void ZelkControl::showStatus(std::string_view text) {
+    txtStatus->setText(utf8(text));
+}
+void ZelkControl::showPosition(std::string_view text) {
+    txtPosition->setText(utf8(text));
+}
 
 controller::MoveStyle ZelkControl::moveStyle() {
     if (optMoveStyle[0]->isChecked()) {
@@ -308,7 +334,9 @@ bool ZelkControl::NumberCheck(QLineEdit* ctlText, std::int32_t lLow, std::int32_
     return false;
 }
 
-void ZelkControl::showMessage(std::string_view text) { presentMessage(utf8(text)); }
+void ZelkControl::showMessage(std::string_view text) {
+    presentMessage(utf8(text));
+}
 
 void ZelkControl::presentMessage(const QString& text) {
     if (presenter_) {
@@ -317,8 +345,8 @@ void ZelkControl::presentMessage(const QString& text) {
     }
     // Over the set-position dialog when that is the window in use.
     QWidget* owner = QApplication::activeModalWidget();
-    QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), text,
-                    QMessageBox::Ok, owner != nullptr ? owner : this);
+    QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), text, QMessageBox::Ok,
+                    owner != nullptr ? owner : this);
     box.button(QMessageBox::Ok)->setIcon(QIcon());
     box.exec();
 }
@@ -331,7 +359,9 @@ void ZelkControl::setTimerEnabled(bool enabled) {
     }
 }
 
-void ZelkControl::processEvents() { QCoreApplication::processEvents(); }
+void ZelkControl::processEvents() {
+    QCoreApplication::processEvents();
+}
 
 std::optional<std::string> ZelkControl::askNewPosition() {
     dlgSetPosition dialog(*this);

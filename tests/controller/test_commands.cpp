@@ -35,16 +35,21 @@ TEST(Commands, LinesAreBuiltFromTheirParts) {
 }
 
 TEST(Commands, EntryTextsGoInAsTyped) {
-    EXPECT_EQ(cmd::step("A1", {"0100", " 200", "+1000"}, "007", 1),
-              "A1#L0100R 200F+1000P007DG");
+    EXPECT_EQ(cmd::step("A1", {"0100", " 200", "+1000"}, "007", 1), "A1#L0100R 200F+1000P007DG");
 }
 
 TEST(AxisStatus, FirstRuleThatHoldsDecides) {
     const std::pair<std::uint8_t, std::string_view> cases[] = {
-        {0x18, "ステージ未接続"},    {0x98, "動作中"},   {0x58, "原点検出"},
-        {0x30, "ＣＷリミット検出"},  {0x28, "ＣＣＷリミット検出"},
-        {0x27, "停止"},              {0x00, "停止"},     {0xFF, "動作中"},
-        {0x40, "原点検出"},          {0x10, "ＣＷリミット検出"},
+        {0x18, "ステージ未接続"},
+        {0x98, "動作中"},
+        {0x58, "原点検出"},
+        {0x30, "ＣＷリミット検出"},
+        {0x28, "ＣＣＷリミット検出"},
+        {0x27, "停止"},
+        {0x00, "停止"},
+        {0xFF, "動作中"},
+        {0x40, "原点検出"},
+        {0x10, "ＣＷリミット検出"},
     };
     for (const auto& [byte, text] : cases) {
         EXPECT_EQ(zelk::controller::statusText(byte), text) << "byte " << int{byte};

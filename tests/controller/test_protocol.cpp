@@ -34,9 +34,9 @@ TEST_F(ProtocolTest, RefreshQueriesAxisStatusAndPosition) {
     replies("\x80\r\n", std::string("\x00\r\n", 3));
     bus.replies["A1?S"] = "-250\r\n";
     protocol.Refresh();
-    EXPECT_EQ(bus.log(), (Strings{"ibwrt(17,\"A1?IB\\r\\n\")", "ibrd(17,4)",
-                                  "ibwrt(17,\"A1?IA\\r\\n\")", "ibrd(17,4)",
-                                  "ibwrt(17,\"A1?S\\r\\n\")", "ibrd(17,256)"}));
+    EXPECT_EQ(bus.log(),
+              (Strings{"ibwrt(17,\"A1?IB\\r\\n\")", "ibrd(17,4)", "ibwrt(17,\"A1?IA\\r\\n\")",
+                       "ibrd(17,4)", "ibwrt(17,\"A1?S\\r\\n\")", "ibrd(17,256)"}));
     EXPECT_EQ(port.status, "停止");
     EXPECT_EQ(port.position, "-250");
 }
@@ -69,15 +69,15 @@ TEST_P(StatusCheckTest, ShowsTheTextOfTheReplies) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StatusCheckTest,
-    ::testing::Values(
-        StatusCase{"Stopped", "\x80\r\n", std::string("\x00\r\n", 3), "停止", true},
-        StatusCase{"NoStage", "\x80\r\n", "\x18\r\n", "ステージ未接続", true},
-        StatusCase{"MovingFirst", "\x80\r\n", "\x98\r\n", "動作中", true},
-        StatusCase{"Origin", "\x80\r\n", "\x58\r\n", "原点検出", true},
-        StatusCase{"AxisNotSelectable", "\x7F\r\n", "\x00", "軸選択不可能", false},
-        StatusCase{"LineFeedAsFirstByte", "\n\x80\r\n", "\x00", "軸選択不可能", false},
-        StatusCase{"StatusReplyMissing", "\x80\r\n", "", "動作中", true},
-        StatusCase{"AxisReplyMissing", "", "", "ＧＰＩＢ受信エラー発生", false}),
+    ::testing::Values(StatusCase{"Stopped", "\x80\r\n", std::string("\x00\r\n", 3), "停止", true},
+                      StatusCase{"NoStage", "\x80\r\n", "\x18\r\n", "ステージ未接続", true},
+                      StatusCase{"MovingFirst", "\x80\r\n", "\x98\r\n", "動作中", true},
+                      StatusCase{"Origin", "\x80\r\n", "\x58\r\n", "原点検出", true},
+                      StatusCase{"AxisNotSelectable", "\x7F\r\n", "\x00", "軸選択不可能", false},
+                      StatusCase{"LineFeedAsFirstByte", "\n\x80\r\n", "\x00", "軸選択不可能",
+                                 false},
+                      StatusCase{"StatusReplyMissing", "\x80\r\n", "", "動作中", true},
+                      StatusCase{"AxisReplyMissing", "", "", "ＧＰＩＢ受信エラー発生", false}),
     [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST_F(ProtocolTest, FailedAxisQuerySendShowsTheSendError) {

@@ -26,8 +26,8 @@ class LinkTest : public ::testing::Test {
 
 TEST_F(LinkTest, OpenMakesTheCallsInOrderAndWritesNothingOnSuccess) {
     link.GpibOpen(0, 7);
-    EXPECT_EQ(bus.log(), (Strings{"ibfind(\"GPIB0\")", "ibconfig(16,7,0)",
-                                  "ibdev(0,7,0,11,1,5130)", "ibln(17,7,0)"}));
+    EXPECT_EQ(bus.log(), (Strings{"ibfind(\"GPIB0\")", "ibconfig(16,7,0)", "ibdev(0,7,0,11,1,5130)",
+                                  "ibln(17,7,0)"}));
     EXPECT_EQ(link.iBoard, 16);
     EXPECT_EQ(link.iDevice, 17);
     EXPECT_TRUE(display.texts.empty());
@@ -199,14 +199,13 @@ TEST_P(SrqClearTest, PollsUntilZeroErrorOrTheBound) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SrqClearTest,
-    ::testing::Values(SrqClearCase{"RequestThenZero", {0x40, 0}, false, 2},
-                      SrqClearCase{"NothingPending", {}, false, 1},
-                      SrqClearCase{"ErrorAtFirstPoll", {}, true, 1},
-                      SrqClearCase{"NeverZero", std::deque<int>(100, 0x41), false,
-                                   ControllerLink::kSrqClearMaxPolls}),
-    [](const auto& tc) { return std::string(tc.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, SrqClearTest,
+                         ::testing::Values(SrqClearCase{"RequestThenZero", {0x40, 0}, false, 2},
+                                           SrqClearCase{"NothingPending", {}, false, 1},
+                                           SrqClearCase{"ErrorAtFirstPoll", {}, true, 1},
+                                           SrqClearCase{"NeverZero", std::deque<int>(100, 0x41),
+                                                        false, ControllerLink::kSrqClearMaxPolls}),
+                         [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST_F(LinkTest, SrqTestReadsTheBoardStatusAndGivesOneOrZero) {
     EXPECT_EQ(link.SrqTest(0), 0);

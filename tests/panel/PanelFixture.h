@@ -62,8 +62,9 @@ using Strings = std::vector<std::string>;
 // The calls of one refresh of axis `n` on the fake's device.
 inline Strings refreshCalls(int n = 1) {
     const std::string a = "A" + std::to_string(n);
-    return {"ibwrt(17,\"" + a + "?IB\\r\\n\")", "ibrd(17,4)", "ibwrt(17,\"" + a + "?IA\\r\\n\")",
-            "ibrd(17,4)",       "ibwrt(17,\"" + a + "?S\\r\\n\")",  "ibrd(17,256)"};
+    return {"ibwrt(17,\"" + a + "?IB\\r\\n\")", "ibrd(17,4)",
+            "ibwrt(17,\"" + a + "?IA\\r\\n\")", "ibrd(17,4)",
+            "ibwrt(17,\"" + a + "?S\\r\\n\")",  "ibrd(17,256)"};
 }
 
 inline Strings concat(std::initializer_list<Strings> parts) {

@@ -11,17 +11,15 @@ const std::string kClear = "ibrsp(17)"; // the press polls a pending request awa
 class MotionTest : public PanelFixture {
   protected:
     void chooseStyle(int option) {
-        QTest::mouseClick(panel->optMoveStyle.at(static_cast<std::size_t>(option)),
-                          Qt::LeftButton);
+        QTest::mouseClick(panel->optMoveStyle.at(static_cast<std::size_t>(option)), Qt::LeftButton);
         bus.clear();
     }
     // The controller ends the move: a request is asserted and its poll byte has 0x40.
     void endMoveWithRequest(int atWait = 1) { bus.requestAtWait = atWait; }
     // Clicks Stop from inside the wait, at its first pass of event processing.
     void stopDuringWait() {
-        QTimer::singleShot(0, panel.get(), [this] {
-            QTest::mouseClick(panel->btnStop, Qt::LeftButton);
-        });
+        QTimer::singleShot(0, panel.get(),
+                           [this] { QTest::mouseClick(panel->btnStop, Qt::LeftButton); });
     }
     void click(int button, Qt::MouseButton mouse = Qt::LeftButton) {
         auto* b = panel->btnMove.at(static_cast<std::size_t>(button));
@@ -30,9 +28,9 @@ class MotionTest : public PanelFixture {
     }
     std::vector<QWidget*> lockedControls() {
         auto& p = *panel;
-        return {p.cmbBoardNumber, p.cmbAddress, p.cmbAxis, p.optMoveStyle[0], p.optMoveStyle[1],
-                p.optMoveStyle[2], p.txtStep, p.cmbOrg, p.btnMove[0], p.btnMove[1],
-                p.btnSetPosition};
+        return {p.cmbBoardNumber,  p.cmbAddress,      p.cmbAxis,       p.optMoveStyle[0],
+                p.optMoveStyle[1], p.optMoveStyle[2], p.txtStep,       p.cmbOrg,
+                p.btnMove[0],      p.btnMove[1],      p.btnSetPosition};
     }
 };
 
@@ -125,9 +123,9 @@ TEST_F(MotionTest, AnErrorOfTheRequestTestEndsTheWait) {
     chooseStyle(1);
     bus.script["ibwait"] = {{.ret = 0x8100, .status = 0x8100}};
     click(0);
-    EXPECT_EQ(bus.log(), concat({{kClear, "ibwrt(17,\"A1#L100R200F1000P100UG\\r\\n\")",
-                                  "ibwait(0,0)"},
-                                 refreshCalls()}));
+    EXPECT_EQ(bus.log(),
+              concat({{kClear, "ibwrt(17,\"A1#L100R200F1000P100UG\\r\\n\")", "ibwait(0,0)"},
+                      refreshCalls()}));
 }
 
 TEST_F(MotionTest, StopDuringTheWaitEndsItWithTwoRefreshes) {
@@ -137,7 +135,8 @@ TEST_F(MotionTest, StopDuringTheWaitEndsItWithTwoRefreshes) {
     click(0);
     EXPECT_EQ(bus.log(), concat({{kClear, "ibwrt(17,\"A1#L100R200F1000P100UG\\r\\n\")",
                                   "ibwrt(17,\"E\\r\\n\")"},
-                                 refreshCalls(), refreshCalls()}));
+                                 refreshCalls(),
+                                 refreshCalls()}));
     EXPECT_FALSE(p.logic().motion.bMoving);
     EXPECT_FALSE(p.Timer1->isActive());
     EXPECT_TRUE(p.btnClose->isEnabled());
@@ -152,7 +151,8 @@ TEST_F(MotionTest, WithoutConnectionAStepMoveWaitsUntilStop) {
     int waits = 0;
     bus.onCall = [&](const FakeDriver::Call& call) {
         if (call.fn == "ibwait" && ++waits == 50) {
-            QTimer::singleShot(0, p.btnStop, [&p] { QTest::mouseClick(p.btnStop, Qt::LeftButton); });
+            QTimer::singleShot(0, p.btnStop,
+                               [&p] { QTest::mouseClick(p.btnStop, Qt::LeftButton); });
         }
     };
     click(0);
@@ -212,13 +212,17 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         EntryCase{"JogInitialSpeed", 0, {{"txtLSpeed", "9"}}, "初速度が不正です"},
         EntryCase{"StepInitialSpeedHigh", 1, {{"txtLSpeed", "10000"}}, "初速度が不正です"},
-        EntryCase{"OnlyTheFirstIsReported", 1, {{"txtLSpeed", "x"}, {"txtSpeed", "0"}},
+        EntryCase{"OnlyTheFirstIsReported",
+                  1,
+                  {{"txtLSpeed", "x"}, {"txtSpeed", "0"}},
                   "初速度が不正です"},
         EntryCase{"RateZero", 1, {{"txtRate", "0"}}, "加減速レートが不正です"},
         EntryCase{"DriveSpeedHigh", 2, {{"txtSpeed", "1000000"}}, "駆動速度が不正です"},
         EntryCase{"StepAmountHigh", 1, {{"txtStep", "8000001"}}, "移動量が不正です"},
         EntryCase{"StepAmountRefusesOriginReturn", 2, {{"txtStep", "1.5"}}, "移動量が不正です"},
-        EntryCase{"StepAmountNeverRefusesAJog", 0, {{"txtStep", "-1"}, {"txtLSpeed", "5"}},
+        EntryCase{"StepAmountNeverRefusesAJog",
+                  0,
+                  {{"txtStep", "-1"}, {"txtLSpeed", "5"}},
                   "初速度が不正です"}),
     [](const auto& tc) { return std::string(tc.param.name); });
 

@@ -9,8 +9,9 @@ namespace {
 
 using SelectionTest = PanelFixture;
 
-const Strings kReopenSeven{"ibonl(17,0)",       "ibonl(16,0)",  "ibfind(\"GPIB0\")",
-                           "ibconfig(16,7,0)",  "ibdev(0,7,0,11,1,5130)", "ibln(17,7,0)"};
+const Strings kReopenSeven{
+    "ibonl(17,0)", "ibonl(16,0)", "ibfind(\"GPIB0\")", "ibconfig(16,7,0)", "ibdev(0,7,0,11,1,5130)",
+    "ibln(17,7,0)"};
 
 TEST_F(SelectionTest, ChoosingTheSameAddressAgainReopensAndReselects) {
     auto& p = started();
@@ -42,8 +43,10 @@ TEST_F(SelectionTest, ChoosingAnAxisSendsItsDesignatorAndRefreshes) {
     p.cmbAxis->setFocus();
     QTest::keyClick(p.cmbAxis, Qt::Key_Down);
     QTest::keyClick(p.cmbAxis, Qt::Key_Down);
-    EXPECT_EQ(bus.log(), concat({{"ibwrt(17,\"A2\\r\\n\")"}, refreshCalls(2),
-                                 {"ibwrt(17,\"A3\\r\\n\")"}, refreshCalls(3)}));
+    EXPECT_EQ(bus.log(), concat({{"ibwrt(17,\"A2\\r\\n\")"},
+                                 refreshCalls(2),
+                                 {"ibwrt(17,\"A3\\r\\n\")"},
+                                 refreshCalls(3)}));
     EXPECT_EQ(p.txtStatus->text(), "停止");
 }
 
@@ -111,8 +114,8 @@ TEST_F(SelectionTest, StopWithoutConnectionSendsNothingButSetsTheFlags) {
 TEST_F(SelectionTest, CloseButtonStopsTakesTheConnectionOfflineAndCloses) {
     auto& p = started();
     QTest::mouseClick(p.btnClose, Qt::LeftButton);
-    EXPECT_EQ(bus.log(), concat({{"ibwrt(17,\"E\\r\\n\")"}, refreshCalls(),
-                                 {"ibonl(17,0)", "ibonl(16,0)"}}));
+    EXPECT_EQ(bus.log(),
+              concat({{"ibwrt(17,\"E\\r\\n\")"}, refreshCalls(), {"ibonl(17,0)", "ibonl(16,0)"}}));
     EXPECT_FALSE(p.isVisible());
 }
 

@@ -12,11 +12,15 @@ TEST_F(StartupTest, OpensBoardZeroAddressSevenThenSelectsAxisOneAndRefreshes) {
     start();
     EXPECT_EQ(bus.log(), concat({{
                                      // the board is chosen while no address is: no device
-                                     "ibfind(\"GPIB0\")", "ibconfig(16,7,0)",
+                                     "ibfind(\"GPIB0\")",
+                                     "ibconfig(16,7,0)",
                                      "ibdev(0,-1,0,11,1,5130)",
                                      // address 7 re-opens, board first released
-                                     "ibonl(16,0)", "ibfind(\"GPIB0\")", "ibconfig(16,7,0)",
-                                     "ibdev(0,7,0,11,1,5130)", "ibln(17,7,0)",
+                                     "ibonl(16,0)",
+                                     "ibfind(\"GPIB0\")",
+                                     "ibconfig(16,7,0)",
+                                     "ibdev(0,7,0,11,1,5130)",
+                                     "ibln(17,7,0)",
                                      "ibwrt(17,\"A1\\r\\n\")",
                                  },
                                  refreshCalls()}));
@@ -54,11 +58,11 @@ TEST_F(StartupTest, ShowsTheDefaults) {
 TEST_F(StartupTest, ControlsStandWhereTheFormPutsThem) {
     auto& p = start();
     const std::pair<QWidget*, QRect> cases[] = {
-        {p.txtStatus, {280, 232, 161, 25}},   {p.btnMove[0], {360, 280, 81, 57}},
-        {p.btnMove[1], {208, 280, 81, 57}},   {p.btnStop, {288, 280, 73, 57}},
-        {p.Frame1, {8, 8, 193, 113}},         {p.cmbBoardNumber, {96, 16, 89, 20}},
-        {p.txtStep, {88, 40, 65, 18}},        {p.Label10, {157, 48, 33, 17}},
-        {p.btnClose, {352, 16, 89, 25}},      {p.txtPosition, {280, 192, 73, 25}},
+        {p.txtStatus, {280, 232, 161, 25}}, {p.btnMove[0], {360, 280, 81, 57}},
+        {p.btnMove[1], {208, 280, 81, 57}}, {p.btnStop, {288, 280, 73, 57}},
+        {p.Frame1, {8, 8, 193, 113}},       {p.cmbBoardNumber, {96, 16, 89, 20}},
+        {p.txtStep, {88, 40, 65, 18}},      {p.Label10, {157, 48, 33, 17}},
+        {p.btnClose, {352, 16, 89, 25}},    {p.txtPosition, {280, 192, 73, 25}},
     };
     for (const auto& [widget, rect] : cases) {
         EXPECT_EQ(widget->geometry(), rect) << widget->objectName().toStdString();
@@ -68,8 +72,8 @@ TEST_F(StartupTest, ControlsStandWhereTheFormPutsThem) {
 
 TEST_F(StartupTest, TabOrderFollowsTheForm) {
     auto& p = start();
-    const QWidget* expected[] = {p.btnMove[1], p.btnStop, p.btnMove[0], p.btnSetPosition,
-                                 p.btnClose, p.optMoveStyle[0]};
+    const QWidget* expected[] = {p.btnMove[1],     p.btnStop,  p.btnMove[0],
+                                 p.btnSetPosition, p.btnClose, p.optMoveStyle[0]};
     QWidget* w = p.btnMove[1];
     for (const QWidget* e : expected) {
         EXPECT_EQ(w, e) << (w ? w->objectName().toStdString() : "null");
@@ -86,9 +90,10 @@ TEST_F(StartupTest, WithoutBoardZeroTheStatusSaysSoAndEverythingStaysEnabled) {
     EXPECT_EQ(bus.log(), (Strings{"ibfind(\"GPIB0\")", "ibfind(\"GPIB0\")"}));
     EXPECT_EQ(p.txtStatus->text(), "GPIBボードがありません");
     EXPECT_EQ(p.txtPosition->text(), "");
-    for (QWidget* w : {static_cast<QWidget*>(p.cmbBoardNumber), static_cast<QWidget*>(p.cmbAxis),
-                       static_cast<QWidget*>(p.btnMove[0]), static_cast<QWidget*>(p.btnStop),
-                       static_cast<QWidget*>(p.btnSetPosition), static_cast<QWidget*>(p.btnClose)}) {
+    for (QWidget* w :
+         {static_cast<QWidget*>(p.cmbBoardNumber), static_cast<QWidget*>(p.cmbAxis),
+          static_cast<QWidget*>(p.btnMove[0]), static_cast<QWidget*>(p.btnStop),
+          static_cast<QWidget*>(p.btnSetPosition), static_cast<QWidget*>(p.btnClose)}) {
         EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
     }
 }

@@ -24,11 +24,11 @@ class FakeDriver final : public gpib::GpibDriver {
         std::string bytes; // what ibwrt was given
     };
     struct Result {
-        int ret = 0x100;         // descriptor or status returned
-        int status = 0x100;      // what threadIbsta reports afterwards
-        std::string bytes;       // bytes ibrd delivers (raw, before any count limit)
-        short listener = 1;      // what ibln reports
-        int statusByte = 0;      // what ibrsp reports
+        int ret = 0x100;    // descriptor or status returned
+        int status = 0x100; // what threadIbsta reports afterwards
+        std::string bytes;  // bytes ibrd delivers (raw, before any count limit)
+        short listener = 1; // what ibln reports
+        int statusByte = 0; // what ibrsp reports
     };
 
     int ibfind(const char* name) override;
@@ -60,7 +60,7 @@ class FakeDriver final : public gpib::GpibDriver {
     int listenerAddress = 7;
     int boardUd = 16;
     int deviceUd = 17;
-    bool srq = false; // SRQI in the status of ibwait
+    bool srq = false;          // SRQI in the status of ibwait
     std::deque<int> pollBytes; // status bytes of the next serial polls (0 when empty)
     // From the n-th ibwait on (1-based; 0 = never) the controller requests service for the end
     // of a move: SRQI is set and the next poll reads 0x40, which clears the request.
