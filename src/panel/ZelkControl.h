@@ -112,7 +112,7 @@ class ZelkControl final : public QWidget, public controller::PanelPort {
     void selectListEntry(QComboBox* list, int index);
     void chooseMoveStyle(int index);
     void listChosen(QComboBox* list);
-    QLineEdit* entryField(controller::Entry entry) const;
+    [[nodiscard]] QLineEdit* entryField(controller::Entry entry) const;
     static std::int32_t itemData(const QComboBox* list);
 
     controller::PanelLogic logic_;
