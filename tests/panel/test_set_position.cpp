@@ -71,7 +71,8 @@ TEST_F(SetPositionTest, AcceptedValuesAreSentAndTheFieldShowsTheReadBack) {
     started();
     const std::pair<QString, std::string> cases[] = {
         {"-8000000", "A1#S-8000000"}, {"8000000", "A1#S8000000"}, {" 42 ", "A1#S42"}};
-    for (const auto& [text, line] : cases) {
+    for (const auto& [typed, line] : cases) {
+        const QString text = typed;
         bus.clear();
         bus.replies["A1?S"] = text.trimmed().toStdString() + "\r\n";
         withDialog([&](dlgSetPosition& d) { typeAndConfirm(d, text); });

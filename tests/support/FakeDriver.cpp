@@ -141,10 +141,22 @@ int FakeDriver::ibrd(int ud, void* buffer, long count) {
     if (pending.empty()) {
         return finish(kFail | gpib::kTimo, kFail | gpib::kTimo);
     }
+    if (inject && readFailure != ReadFailure::TimeoutAfterLine) {
+        // The controller drops the unread rest of a line it could not hand over.
+        const auto lf = pending.find('\n');
+        const std::size_t line = lf == std::string::npos ? pending.size() : lf + 1;
+        const std::string lost = pending.substr(0, line);
+        pending.erase(0, line);
+        if (readFailure == ReadFailure::Error) {
+            return finish(kFail, kFail);
+        }
+        deliver(lost.substr(0, line / 2), false);
+        return finish(kFail | gpib::kTimo, kFail | gpib::kTimo);
+    }
     const std::size_t n = deliver(pending, true);
     pending.erase(0, n);
     if (inject) {
-        // A time-out with part of the reply delivered.
+        // A time-out after the line arrived.
         return finish(kFail | gpib::kTimo, kFail | gpib::kTimo);
     }
     return finish(kOk | gpib::kEnd, kOk | gpib::kEnd);

@@ -67,6 +67,13 @@ class FakeDriver final : public gpib::GpibDriver {
     int requestAtWait = 0;
     // Makes call number `failAt` (0-based, counting all calls) fail with ERR, once.
     std::optional<std::size_t> failAt;
+    // How an injected failure of a read with a line waiting looks.
+    enum class ReadFailure {
+        TimeoutAfterLine, // the line arrives up to its LF, then the read times out
+        Error,            // ERR and nothing arrives; the line is lost
+        TimeoutPartway,   // half the line arrives, the read times out and the rest is lost
+    };
+    ReadFailure readFailure = ReadFailure::TimeoutAfterLine;
     // Called with every call as it is recorded; a test can act on the panel from here.
     std::function<void(const Call&)> onCall;
 
