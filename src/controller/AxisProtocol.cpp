@@ -14,8 +14,11 @@ std::string AxisProtocol::AxisPrefix() const {
 }
 
 void AxisProtocol::StatusCheck() {
+    StatusCheck(AxisPrefix());
+}
+
+void AxisProtocol::StatusCheck(std::string_view prefix) {
     std::array<std::int16_t, 3> buffer{};
-    const std::string prefix = AxisPrefix();
     if (!link_.GpibSend(commands::axisQuery(prefix))) {
         panel_.showStatus(kSendErrorText);
         return;
@@ -37,7 +40,11 @@ void AxisProtocol::StatusCheck() {
 }
 
 std::optional<std::int32_t> AxisProtocol::PositionRead() {
-    link_.GpibSend(commands::positionQuery(AxisPrefix()));
+    return PositionRead(AxisPrefix());
+}
+
+std::optional<std::int32_t> AxisProtocol::PositionRead(std::string_view prefix) {
+    link_.GpibSend(commands::positionQuery(prefix));
     if (!link_.GpibReceive(reply_)) {
         return 0;
     }
@@ -52,8 +59,9 @@ void AxisProtocol::PositionSet(std::int32_t lPosition) {
 }
 
 void AxisProtocol::Refresh() {
-    StatusCheck();
-    const auto position = PositionRead();
+    const std::string prefix = AxisPrefix();
+    StatusCheck(prefix);
+    const auto position = PositionRead(prefix);
     panel_.showPosition(position ? plainDecimal(*position) : std::string(kPositionOutOfRangeText));
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace zelk::controller {
 
@@ -26,6 +27,11 @@ class AxisProtocol {
     void AxisSelect();
 
   private:
+    // The refresh reads the selected axis once for all of its lines: nothing can change the
+    // selection while it runs.
+    void StatusCheck(std::string_view prefix);
+    std::optional<std::int32_t> PositionRead(std::string_view prefix);
+
     gpib::ControllerLink& link_;
     PanelPort& panel_;
     std::string reply_;

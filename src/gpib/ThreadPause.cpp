@@ -5,6 +5,8 @@
 
 namespace zelk::gpib {
 
-void ThreadPause::pauseMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void ThreadPause::pauseMs(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 } // namespace zelk::gpib

@@ -94,9 +94,11 @@ void applyWindowFrame(QWidget& window, int clientWidthTwips, int clientHeightTwi
                           Qt::WindowCloseButtonHint);
     window.setFixedSize(twips(clientWidthTwips), twips(clientHeightTwips));
     // The form was laid out for a small face (9 points of a narrow one); a larger face would
-    // clip the captions.
+    // clip the captions. One family, not a list: a list makes every font load look up the
+    // fallbacks of each script at start-up, and without this face the default one stands in
+    // all the same.
     QFont font = window.font();
-    font.setFamilies({QStringLiteral("Noto Sans CJK JP"), font.family()});
+    font.setFamily(QStringLiteral("Noto Sans CJK JP"));
     font.setPixelSize(11);
     window.setFont(font);
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {

@@ -73,6 +73,8 @@ ZelkControl::ZelkControl(gpib::GpibDriver& driver, gpib::Pause& pause)
 
 void ZelkControl::buildControls() {
     Timer1 = new QTimer(this);
+    // A coarse timer may stray by 5 % of its interval; the jog's refresh keeps to 50 ms.
+    Timer1->setTimerType(Qt::PreciseTimer);
     txtStatus = textBox(this, Qt::AlignHCenter);
     txtPosition = textBox(this, Qt::AlignRight);
     btnClose = new QPushButton(QStringLiteral("閉じる"), this);
@@ -283,7 +285,13 @@ void ZelkControl::closeEvent(QCloseEvent* event) {
 }
 
 void ZelkControl::showStatus(std::string_view text) {
-    txtStatus->setText(utf8(text));
+    // While the axis runs, refresh after refresh shows the same text: convert it only when it
+    // changes.
+    if (text != shownStatus_) {
+        shownStatus_ = text;
+        shownStatusText_ = utf8(text);
+    }
+    txtStatus->setText(shownStatusText_);
 }
 void ZelkControl::showPosition(std::string_view text) {
     txtPosition->setText(utf8(text));

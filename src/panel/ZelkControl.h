@@ -12,11 +12,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QString>
 #include <QTimer>
 #include <QWidget>
 
 #include <array>
 #include <functional>
+#include <string>
 
 namespace zelk::panel {
 
@@ -117,6 +119,9 @@ class ZelkControl final : public QWidget, public controller::PanelPort {
 
     controller::PanelLogic logic_;
     MessagePresenter presenter_;
+    // The last status text shown, and its conversion.
+    std::string shownStatus_;
+    QString shownStatusText_;
 };
 
 } // namespace zelk::panel

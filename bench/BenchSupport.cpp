@@ -1,0 +1,57 @@
+#include "BenchSupport.h"
+
+#include <QByteArray>
+#include <QtGlobal>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace zelk::bench {
+
+double micros(std::chrono::nanoseconds span) {
+    return std::chrono::duration<double, std::micro>(span).count();
+}
+
+double percentile(std::vector<double> samples, double p) {
+    if (samples.empty()) {
+        return 0;
+    }
+    std::sort(samples.begin(), samples.end());
+    const auto rank =
+        static_cast<std::size_t>(std::ceil(p / 100.0 * static_cast<double>(samples.size())));
+    return samples[std::clamp<std::size_t>(rank, 1, samples.size()) - 1];
+}
+
+void printFigure(std::string_view figure, double value, std::string_view unit,
+                 std::string_view target, double ratio, bool met) {
+    char measured[48];
+    std::snprintf(measured, sizeof measured, "%.4g %.*s", value, static_cast<int>(unit.size()),
+                  unit.data());
+    std::printf("%-40.*s %-16s target %-20.*s ratio %6.3f  %s\n", static_cast<int>(figure.size()),
+                figure.data(), measured, static_cast<int>(target.size()), target.data(), ratio,
+                met ? "met" : "NOT MET");
+    std::fflush(stdout);
+}
+
+void useOffscreenPlatform() {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+}
+
+int WatchedBus::ibwrt(int ud, const void* data, long count) {
+    if (onWrite) {
+        onWrite(std::string_view(static_cast<const char*>(data), static_cast<std::size_t>(count)));
+    }
+    return bus_.ibwrt(ud, data, count);
+}
+
+int WatchedBus::ibwait(int ud, int mask) {
+    if (onWait) {
+        onWait();
+    }
+    return bus_.ibwait(ud, mask);
+}
+
+} // namespace zelk::bench
