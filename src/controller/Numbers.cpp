@@ -4,8 +4,27 @@
 #include <cstdlib>
 #include <limits>
 
+#if defined(_WIN32)
+#include <locale.h>
+#else
+#include <clocale>
+#include <locale.h>
+#endif
+
 namespace zelk::controller {
 namespace {
+
+// strtod reads the decimal point of the program's locale, which Qt sets from the user's
+// environment; the controller and the entries always write a point.
+double parseCLocale(const char* text) {
+#if defined(_WIN32)
+    static const _locale_t cLocale = _create_locale(LC_NUMERIC, "C");
+    return _strtod_l(text, nullptr, cLocale);
+#else
+    static const locale_t cLocale = newlocale(LC_NUMERIC_MASK, "C", nullptr);
+    return strtod_l(text, nullptr, cLocale);
+#endif
+}
 
 bool isDigit(char c) {
     return c >= '0' && c <= '9';
@@ -60,7 +79,7 @@ double leadingNumber(std::string_view text) {
         }
     }
     kept.resize(end);
-    return std::strtod(kept.c_str(), nullptr);
+    return parseCLocale(kept.c_str());
 }
 
 std::optional<std::int32_t> nearestInt32(double value) {

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
 #include <limits>
+#include <string>
 
 using namespace zelk::controller;
 
@@ -19,6 +21,16 @@ TEST(LeadingNumber, ReadsTheNumberAtTheStart) {
     for (const auto& [text, value] : cases) {
         EXPECT_DOUBLE_EQ(leadingNumber(text), value) << '"' << text << '"';
     }
+}
+
+TEST(LeadingNumber, ReadsAPointWhateverTheProgramsLocale) {
+    const std::string before = std::setlocale(LC_NUMERIC, nullptr);
+    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr) {
+        GTEST_SKIP() << "no decimal-comma locale on this machine";
+    }
+    const double value = leadingNumber("13.5\r\n");
+    std::setlocale(LC_NUMERIC, before.c_str());
+    EXPECT_DOUBLE_EQ(value, 13.5);
 }
 
 TEST(NearestInt, HalfwayGoesToEvenAndOutOfRangeIsEmpty) {
