@@ -5,7 +5,8 @@
 #include "controller/Numbers.h"
 
 #include <array>
-#include <string_view>
+#include <charconv>
+#include <limits>
 
 namespace zelk::controller {
 
@@ -13,13 +14,25 @@ std::string AxisProtocol::AxisPrefix() const {
     return commands::axisPrefix(panel_.axisNumber());
 }
 
-void AxisProtocol::StatusCheck() {
-    StatusCheck(AxisPrefix());
+const AxisProtocol::QueryLines& AxisProtocol::queryLines() {
+    // The selection is read afresh every time: only the lines are kept.
+    const std::int32_t axisNumber = panel_.axisNumber();
+    if (!lines_ || lines_->axisNumber != axisNumber) {
+        const std::string prefix = commands::axisPrefix(axisNumber);
+        lines_.emplace(QueryLines{axisNumber, gpib::CommandLine(commands::axisQuery(prefix)),
+                                  gpib::CommandLine(commands::statusQuery(prefix)),
+                                  gpib::CommandLine(commands::positionQuery(prefix))});
+    }
+    return *lines_;
 }
 
-void AxisProtocol::StatusCheck(std::string_view prefix) {
+void AxisProtocol::StatusCheck() {
+    StatusCheck(queryLines());
+}
+
+void AxisProtocol::StatusCheck(const QueryLines& lines) {
     std::array<std::int16_t, 3> buffer{};
-    if (!link_.GpibSend(commands::axisQuery(prefix))) {
+    if (!link_.GpibSend(lines.axisQuery)) {
         panel_.showStatus(kSendErrorText);
         return;
     }
@@ -34,24 +47,24 @@ void AxisProtocol::StatusCheck(std::string_view prefix) {
     }
     // The status query's reply lands in the same buffer; a read that brings nothing leaves
     // the axis query's byte in place.
-    link_.GpibSend(commands::statusQuery(prefix));
+    link_.GpibSend(lines.statusQuery);
     link_.GpibReceiveBinary(buffer.data(), 4);
     panel_.showStatus(statusText(firstByte()));
 }
 
 std::optional<std::int32_t> AxisProtocol::PositionRead() {
-    return PositionRead(AxisPrefix());
+    return PositionRead(queryLines());
 }
 
-std::optional<std::int32_t> AxisProtocol::PositionRead(std::string_view prefix) {
-    link_.GpibSend(commands::positionQuery(prefix));
-    if (!link_.GpibReceive(reply_)) {
+std::optional<std::int32_t> AxisProtocol::PositionRead(const QueryLines& lines) {
+    link_.GpibSend(lines.positionQuery);
+    const auto reply = link_.GpibReceiveInPlace();
+    if (!reply) {
         return 0;
     }
-    const auto crlf = reply_.find("\r\n");
-    const std::string_view number =
-        crlf == std::string::npos ? std::string_view{} : std::string_view(reply_).substr(0, crlf);
-    return nearestInt32(leadingNumber(number));
+    const auto crlf = reply->find(gpib::CommandLine::kEnd);
+    return nearestInt32(leadingNumber(crlf == std::string_view::npos ? std::string_view{}
+                                                                     : reply->substr(0, crlf)));
 }
 
 void AxisProtocol::PositionSet(std::int32_t lPosition) {
@@ -59,10 +72,18 @@ void AxisProtocol::PositionSet(std::int32_t lPosition) {
 }
 
 void AxisProtocol::Refresh() {
-    const std::string prefix = AxisPrefix();
-    StatusCheck(prefix);
-    const auto position = PositionRead(prefix);
-    panel_.showPosition(position ? plainDecimal(*position) : std::string(kPositionOutOfRangeText));
+    const QueryLines& lines = queryLines();
+    StatusCheck(lines);
+    const auto position = PositionRead(lines);
+    if (!position) {
+        panel_.showPosition(kPositionOutOfRangeText);
+        return;
+    }
+    // The text plainDecimal gives, written into a stack buffer.
+    std::array<char, std::numeric_limits<std::int32_t>::digits10 + 2> digits{};
+    const auto written = std::to_chars(digits.data(), digits.data() + digits.size(), *position);
+    panel_.showPosition(
+        std::string_view(digits.data(), static_cast<std::size_t>(written.ptr - digits.data())));
 }
 
 void AxisProtocol::AxisSelect() {

@@ -27,14 +27,21 @@ class AxisProtocol {
     void AxisSelect();
 
   private:
-    // The refresh reads the selected axis once for all of its lines: nothing can change the
-    // selection while it runs.
-    void StatusCheck(std::string_view prefix);
-    std::optional<std::int32_t> PositionRead(std::string_view prefix);
+    // The three queries of a refresh, built once for an axis and sent as they are until another
+    // axis is selected.
+    struct QueryLines {
+        std::int32_t axisNumber = 0;
+        gpib::CommandLine axisQuery;
+        gpib::CommandLine statusQuery;
+        gpib::CommandLine positionQuery;
+    };
+    const QueryLines& queryLines();
+    void StatusCheck(const QueryLines& lines);
+    std::optional<std::int32_t> PositionRead(const QueryLines& lines);
 
     gpib::ControllerLink& link_;
     PanelPort& panel_;
-    std::string reply_;
+    std::optional<QueryLines> lines_;
 };
 
 // What the position field shows for a reply whose number does not fit in 32 bits: no position

@@ -26,6 +26,9 @@ double parseCLocale(const char* text) {
 #endif
 }
 
+// Integers of up to this many digits are below 2^53: exactly representable as doubles.
+constexpr std::size_t kExactDigits = 15;
+
 bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
@@ -39,46 +42,79 @@ bool isBlank(char c) {
 } // namespace
 
 double leadingNumber(std::string_view text) {
-    std::string kept;
-    kept.reserve(text.size());
-    for (const char c : text) {
-        if (!isDropped(c)) {
-            kept += c;
+    // Reads the number in place, stepping over the dropped characters: no copy of the text.
+    std::size_t pos = 0;
+    const auto skipDropped = [&] {
+        while (pos < text.size() && isDropped(text[pos])) {
+            ++pos;
         }
-    }
+    };
+    const auto peek = [&] { return pos < text.size() ? text[pos] : '\0'; };
+    const auto next = [&] {
+        ++pos;
+        skipDropped();
+    };
 
-    // Find the longest prefix that forms a number; strtod then converts exactly that prefix
-    // (it alone would also take hexadecimal, "inf" and "nan").
-    std::size_t i = 0;
-    if (i < kept.size() && (kept[i] == '+' || kept[i] == '-')) {
-        ++i;
+    skipDropped();
+    const std::size_t start = pos;
+    const bool negative = peek() == '-';
+    if (peek() == '+' || peek() == '-') {
+        next();
     }
     std::size_t digits = 0;
     bool point = false;
-    while (i < kept.size() && (isDigit(kept[i]) || (kept[i] == '.' && !point))) {
-        point = point || kept[i] == '.';
-        if (isDigit(kept[i])) {
+    std::int64_t integer = 0;
+    while (isDigit(peek()) || (peek() == '.' && !point)) {
+        if (peek() == '.') {
+            point = true;
+        } else {
             ++digits;
+            integer = integer * 10 + (peek() - '0');
         }
-        ++i;
+        next();
+        if (digits > kExactDigits) {
+            break; // the rest goes to strtod, which reads on from the start
+        }
     }
     if (digits == 0) {
         return 0.0;
     }
-    std::size_t end = i;
-    if (i < kept.size() && (kept[i] == 'e' || kept[i] == 'E')) {
-        std::size_t j = i + 1;
-        if (j < kept.size() && (kept[j] == '+' || kept[j] == '-')) {
-            ++j;
+    const bool exact = digits <= kExactDigits && !point && (peek() != 'e' && peek() != 'E');
+    if (exact) {
+        // Within 2^53 the integer converts without rounding, as strtod would read it.
+        const auto value = static_cast<double>(integer);
+        return negative ? -value : value;
+    }
+
+    // Find the longest prefix that forms a number, without the dropped characters; strtod then
+    // converts exactly that prefix (it alone would also take hexadecimal, "inf" and "nan").
+    pos = start;
+    std::string kept;
+    if (peek() == '+' || peek() == '-') {
+        kept += peek();
+        next();
+    }
+    point = false;
+    while (isDigit(peek()) || (peek() == '.' && !point)) {
+        point = point || peek() == '.';
+        kept += peek();
+        next();
+    }
+    if (peek() == 'e' || peek() == 'E') {
+        std::string exponent(1, peek());
+        next();
+        if (peek() == '+' || peek() == '-') {
+            exponent += peek();
+            next();
         }
-        if (j < kept.size() && isDigit(kept[j])) {
-            while (j < kept.size() && isDigit(kept[j])) {
-                ++j;
+        if (isDigit(peek())) {
+            while (isDigit(peek())) {
+                exponent += peek();
+                next();
             }
-            end = j;
+            kept += exponent;
         }
     }
-    kept.resize(end);
     return parseCLocale(kept.c_str());
 }
 

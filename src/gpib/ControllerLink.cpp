@@ -66,25 +66,44 @@ bool ControllerLink::GpibSend(std::string_view strCommand) {
         return false;
     }
     writeBuffer_.assign(strCommand);
-    writeBuffer_.append("\r\n");
-    driver_.ibwrt(iDevice, writeBuffer_.data(), static_cast<long>(writeBuffer_.size()));
+    writeBuffer_.append(CommandLine::kEnd);
+    return write(writeBuffer_);
+}
+
+bool ControllerLink::GpibSend(const CommandLine& line) {
+    if (iDevice == 0) {
+        return false;
+    }
+    return write(line.terminated());
+}
+
+bool ControllerLink::write(std::string_view terminatedLine) {
+    driver_.ibwrt(iDevice, terminatedLine.data(), static_cast<long>(terminatedLine.size()));
     noteStatus();
     return !errorSet();
 }
 
 bool ControllerLink::GpibReceive(std::string& strData) {
-    std::array<char, kTextReplySize> buffer{};
-    buffer.fill(' ');
-    if (iDevice == 0) {
+    const auto reply = GpibReceiveInPlace();
+    if (!reply) {
         return false;
     }
-    driver_.ibrd(iDevice, buffer.data(), kTextReplySize);
+    strData.assign(*reply);
+    return true;
+}
+
+std::optional<std::string_view> ControllerLink::GpibReceiveInPlace() {
+    if (iDevice == 0) {
+        return std::nullopt;
+    }
+    // What the read does not fill reads as blanks, never as an earlier reply.
+    replyBuffer_.fill(' ');
+    driver_.ibrd(iDevice, replyBuffer_.data(), kTextReplySize);
     noteStatus();
     if (errorSet()) {
-        return false;
+        return std::nullopt;
     }
-    strData.assign(buffer.data(), buffer.size());
-    return true;
+    return std::string_view(replyBuffer_.data(), replyBuffer_.size());
 }
 
 bool ControllerLink::GpibReceiveBinary(std::int16_t* iData, std::int32_t lCount) {
