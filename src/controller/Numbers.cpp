@@ -4,12 +4,8 @@
 #include <cstdlib>
 #include <limits>
 
-#if defined(_WIN32)
-#include <locale.h>
-#else
-#include <clocale>
-#include <locale.h>
-#endif
+// The C header: the locale-taking conversions (strtod_l, _strtod_l) are not in <clocale>.
+#include <locale.h> // NOLINT(modernize-deprecated-headers)
 
 namespace zelk::controller {
 namespace {
