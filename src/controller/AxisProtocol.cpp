@@ -5,8 +5,6 @@
 #include "controller/Numbers.h"
 
 #include <array>
-#include <charconv>
-#include <limits>
 
 namespace zelk::controller {
 
@@ -79,11 +77,7 @@ void AxisProtocol::Refresh() {
         panel_.showPosition(kPositionOutOfRangeText);
         return;
     }
-    // The text plainDecimal gives, written into a stack buffer.
-    std::array<char, std::numeric_limits<std::int32_t>::digits10 + 2> digits{};
-    const auto written = std::to_chars(digits.data(), digits.data() + digits.size(), *position);
-    panel_.showPosition(
-        std::string_view(digits.data(), static_cast<std::size_t>(written.ptr - digits.data())));
+    panel_.showPosition(plainDecimal(*position)); // short enough to need no allocation
 }
 
 void AxisProtocol::AxisSelect() {

@@ -3,6 +3,7 @@
 #include "controller/Commands.h"
 
 #include <array>
+#include <string>
 
 namespace zelk::controller {
 namespace {
@@ -23,6 +24,18 @@ constexpr std::array<EntryCheck, 4> kChecks{{
     {Entry::Step, 0, 8000000, "移動量が不正です"},
 }};
 constexpr std::size_t kSpeedChecks = 3;
+
+// The texts of the three speed entries, as typed, for the speed fields of a move line.
+struct SpeedEntries {
+    explicit SpeedEntries(PanelPort& panel)
+        : initial(panel.entryText(Entry::InitialSpeed)), rate(panel.entryText(Entry::Rate)),
+          drive(panel.entryText(Entry::DriveSpeed)) {}
+    [[nodiscard]] commands::Speeds fields() const { return {initial, rate, drive}; }
+
+    std::string initial;
+    std::string rate;
+    std::string drive;
+};
 
 } // namespace
 
@@ -46,10 +59,8 @@ void MotionSequencer::btnMove_MouseDown(int index) {
     if (!entriesPass(kSpeedChecks)) {
         return;
     }
-    const std::string lsp = panel_.entryText(Entry::InitialSpeed);
-    const std::string rate = panel_.entryText(Entry::Rate);
-    const std::string spd = panel_.entryText(Entry::DriveSpeed);
-    link_.GpibSend(commands::jog(protocol_.AxisPrefix(), {lsp, rate, spd}, index));
+    const SpeedEntries speeds(panel_);
+    link_.GpibSend(commands::jog(protocol_.AxisPrefix(), speeds.fields(), index));
     panel_.setTimerInterval(kJogRefreshMs);
     panel_.setTimerEnabled(true);
 }
@@ -63,16 +74,13 @@ void MotionSequencer::btnMove_MouseUp(int index) {
     if (!entriesPass(kChecks.size())) {
         return;
     }
-    const std::string lsp = panel_.entryText(Entry::InitialSpeed);
-    const std::string rate = panel_.entryText(Entry::Rate);
-    const std::string spd = panel_.entryText(Entry::DriveSpeed);
-    const commands::Speeds speeds{lsp, rate, spd};
+    const SpeedEntries speeds(panel_);
     if (style == MoveStyle::Step) {
         const std::string pulses = panel_.entryText(Entry::Step);
-        link_.GpibSend(commands::step(protocol_.AxisPrefix(), speeds, pulses, index));
+        link_.GpibSend(commands::step(protocol_.AxisPrefix(), speeds.fields(), pulses, index));
     } else {
         link_.GpibSend(commands::originMode(protocol_.AxisPrefix(), panel_.originMode()));
-        link_.GpibSend(commands::originReturn(protocol_.AxisPrefix(), speeds));
+        link_.GpibSend(commands::originReturn(protocol_.AxisPrefix(), speeds.fields()));
     }
     bMoving = true;
     panel_.ControlEnable(false);
@@ -120,7 +128,8 @@ void MotionSequencer::MotionWait() {
         if (bStopRequest) {
             break;
         }
-        if ((link_.SerialPoll(link_.iDevice) & kRequestService) != 0) {
+        // The controller ends a step move or an origin return with a request for service.
+        if ((link_.SerialPoll(link_.iDevice) & gpib::kStatusByteRqs) != 0) {
             break;
         }
     }

@@ -15,8 +15,6 @@ class MotionSequencer {
   public:
     static constexpr int kJogRefreshMs = 50;
     static constexpr int kAwaitRefreshMs = 200;
-    // Bit of the controller's serial-poll byte that marks its end-of-move request.
-    static constexpr std::int16_t kRequestService = 0x40;
 
     MotionSequencer(gpib::ControllerLink& link, AxisProtocol& protocol, PanelPort& panel)
         : link_(link), protocol_(protocol), panel_(panel) {}

@@ -38,78 +38,56 @@ bool isBlank(char c) {
 } // namespace
 
 double leadingNumber(std::string_view text) {
-    // Reads the number in place, stepping over the dropped characters: no copy of the text.
+    // One pass over the text, stepping over the dropped characters. The characters of the
+    // number are kept (a short number stays in the string's own storage); a plain integer short
+    // enough to be exact converts directly, anything else goes to strtod, which then converts
+    // exactly the kept prefix (alone it would also take hexadecimal, "inf" and "nan").
     std::size_t pos = 0;
-    const auto skipDropped = [&] {
+    const auto peek = [&] {
         while (pos < text.size() && isDropped(text[pos])) {
             ++pos;
         }
+        return pos < text.size() ? text[pos] : '\0';
     };
-    const auto peek = [&] { return pos < text.size() ? text[pos] : '\0'; };
-    const auto next = [&] {
-        ++pos;
-        skipDropped();
-    };
+    std::string kept;
+    const auto take = [&] { kept += text[pos++]; };
 
-    skipDropped();
-    const std::size_t start = pos;
-    const bool negative = peek() == '-';
     if (peek() == '+' || peek() == '-') {
-        next();
+        take();
     }
     std::size_t digits = 0;
     bool point = false;
     std::int64_t integer = 0;
-    while (isDigit(peek()) || (peek() == '.' && !point)) {
-        if (peek() == '.') {
+    for (char c = peek(); isDigit(c) || (c == '.' && !point); c = peek()) {
+        if (c == '.') {
             point = true;
-        } else {
-            ++digits;
-            integer = integer * 10 + (peek() - '0');
+        } else if (++digits <= kExactDigits) {
+            integer = integer * 10 + (c - '0');
         }
-        next();
-        if (digits > kExactDigits) {
-            break; // the rest goes to strtod, which reads on from the start
-        }
+        take();
     }
     if (digits == 0) {
         return 0.0;
     }
-    const bool exact = digits <= kExactDigits && !point && (peek() != 'e' && peek() != 'E');
-    if (exact) {
-        // Within 2^53 the integer converts without rounding, as strtod would read it.
-        const auto value = static_cast<double>(integer);
-        return negative ? -value : value;
-    }
-
-    // Find the longest prefix that forms a number, without the dropped characters; strtod then
-    // converts exactly that prefix (it alone would also take hexadecimal, "inf" and "nan").
-    pos = start;
-    std::string kept;
-    if (peek() == '+' || peek() == '-') {
-        kept += peek();
-        next();
-    }
-    point = false;
-    while (isDigit(peek()) || (peek() == '.' && !point)) {
-        point = point || peek() == '.';
-        kept += peek();
-        next();
-    }
+    bool exponent = false;
     if (peek() == 'e' || peek() == 'E') {
-        std::string exponent(1, peek());
-        next();
+        const std::size_t mantissa = kept.size();
+        take();
         if (peek() == '+' || peek() == '-') {
-            exponent += peek();
-            next();
+            take();
         }
-        if (isDigit(peek())) {
-            while (isDigit(peek())) {
-                exponent += peek();
-                next();
-            }
-            kept += exponent;
+        exponent = isDigit(peek());
+        while (isDigit(peek())) {
+            take();
         }
+        if (!exponent) {
+            kept.resize(mantissa); // an "e" without digits is not part of the number
+        }
+    }
+    if (!point && !exponent && digits <= kExactDigits) {
+        // Below 2^53 the integer converts without rounding, as strtod would read it.
+        const auto value = static_cast<double>(integer);
+        return kept.front() == '-' ? -value : value;
     }
     return parseCLocale(kept.c_str());
 }

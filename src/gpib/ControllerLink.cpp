@@ -1,6 +1,5 @@
 #include "gpib/ControllerLink.h"
 
-#include <array>
 #include <bit>
 
 namespace zelk::gpib {

@@ -12,14 +12,22 @@ inline constexpr int kErr = 0x8000;  // the call failed
 inline constexpr int kTimo = 0x4000; // the call timed out
 inline constexpr int kEnd = 0x2000;  // EOI or the end-of-string byte ended a read
 inline constexpr int kSrqi = 0x1000; // a service request is asserted on the board
+inline constexpr int kRqs = 0x0800;  // a device's status: the device requests service
 inline constexpr int kCmpl = 0x0100; // I/O complete
+
+// Bit of a device's serial-poll status byte: the device requests service.
+inline constexpr int kStatusByteRqs = 0x40;
+
+// End-of-string word bits; the low byte is the end byte.
+inline constexpr int kEosBin = 0x1000;  // compare the end byte on all 8 bits, not 7
+inline constexpr int kEosReos = 0x0400; // a read ends at the end byte
 
 // Connection parameters of the controller (fixed).
 inline constexpr int kIbcAutopoll = 7; // ibconfig option: automatic serial polling
 inline constexpr int kNoSad = 0;
-inline constexpr int kT1s = 11;         // time-out code: one second
-inline constexpr int kEotOn = 1;        // EOI with the last byte of every write
-inline constexpr int kEosWord = 0x140A; // BIN + REOS + end byte LF: reads end at LF, 8-bit compare
+inline constexpr int kT1s = 11;                            // time-out code: one second
+inline constexpr int kEotOn = 1;                           // EOI with the last byte of every write
+inline constexpr int kEosWord = kEosBin | kEosReos | '\n'; // reads end at LF, 8-bit compare
 
 class GpibDriver {
   public:

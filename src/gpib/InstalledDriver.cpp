@@ -250,18 +250,21 @@ int InstalledDriver::ibrd(int ud, void* buffer, long count) {
     }
     // The library reads into a private copy of the caller's bytes; exactly the requested
     // count goes back, so bytes it does not write keep the caller's values.
+    // The private buffer is kept from read to read: a refresh makes three reads.
     const auto size = static_cast<std::size_t>(count);
     auto* const bytes = static_cast<unsigned char*>(buffer);
-    std::vector<unsigned char> guarded;
-    try {
-        guarded.resize(size + kReadGuard);
-    } catch (const std::exception&) {
-        return refuse();
+    if (readBuffer_.size() < size + kReadGuard) {
+        try {
+            readBuffer_.resize(size + kReadGuard);
+        } catch (const std::exception&) {
+            return refuse();
+        }
     }
-    std::copy_n(bytes, size, guarded.begin());
+    std::copy_n(bytes, size, readBuffer_.begin());
     const int status = forward(
-        [&](const auto& e) { return e.ibrd(ud, guarded.data(), static_cast<Count>(count)); }, kErr);
-    std::copy_n(guarded.begin(), size, bytes);
+        [&](const auto& e) { return e.ibrd(ud, readBuffer_.data(), static_cast<Count>(count)); },
+        kErr);
+    std::copy_n(readBuffer_.begin(), size, bytes);
     return status;
 }
 

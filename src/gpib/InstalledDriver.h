@@ -6,6 +6,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace zelk::gpib {
 
@@ -59,6 +60,8 @@ class InstalledDriver final : public GpibDriver {
     int refuse();
 
     std::unique_ptr<Library> library_;
+    // Where the library reads to: the caller's count and a guard past it.
+    std::vector<unsigned char> readBuffer_;
 };
 
 } // namespace zelk::gpib

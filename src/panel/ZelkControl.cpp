@@ -231,10 +231,6 @@ std::int32_t ZelkControl::itemData(const QComboBox* list) {
     return list->currentIndex() < 0 ? -1 : list->currentData().toInt();
 }
 
-} // namespace zelk::panel
-
-namespace zelk::panel {
-
 int runPanel(int& argc, char** argv, gpib::GpibDriver& driver) {
     QApplication app(argc, argv);
     configureApplication();

@@ -11,17 +11,17 @@ namespace {
 
 using gpib::kCmpl;
 using gpib::kEnd;
+using gpib::kEosBin;
+using gpib::kEosReos;
 using gpib::kErr;
+using gpib::kRqs;
 using gpib::kSrqi;
 using gpib::kTimo;
 
-constexpr int kRqs = 0x0800; // device status: the device requests service
 constexpr int kFirstDescriptor = 16;
 constexpr int kBoardIndex = 0; // board 0 may be named by its index instead of a descriptor
 constexpr std::string_view kBoardName = "GPIB0";
 constexpr int kMaxTimeoutCode = 17;
-constexpr int kEosReos = 0x0400; // a read ends at the end byte
-constexpr int kEosBin = 0x1000;  // compare the end byte on all 8 bits, not 7
 
 bool validAddress(int pad, int sad) {
     return pad >= 0 && pad <= 30 && (sad == 0 || (sad >= 0x60 && sad <= 0x7E));

@@ -1,5 +1,7 @@
 #include "sim/SimController.h"
 
+#include "gpib/GpibDriver.h"
+
 #include <charconv>
 #include <limits>
 #include <optional>
@@ -230,7 +232,7 @@ bool SimController::requestingService() {
 
 std::uint8_t SimController::serialPoll() {
     catchUp();
-    const std::uint8_t status = serviceRequest_ ? kRequestService : 0;
+    const auto status = static_cast<std::uint8_t>(serviceRequest_ ? gpib::kStatusByteRqs : 0);
     serviceRequest_ = false;
     return status;
 }

@@ -20,8 +20,6 @@ class SimController {
   public:
     static constexpr int kAddress = 7;
     static constexpr int kAxisCount = 6;
-    // Serial-poll status byte bit: the controller requests service.
-    static constexpr std::uint8_t kRequestService = 0x40;
 
     explicit SimController(std::shared_ptr<const Clock> clock);
 

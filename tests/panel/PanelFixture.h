@@ -3,6 +3,7 @@
 #include "Doubles.h"
 #include "FakeDriver.h"
 #include "QtPrinters.h"
+#include "ShownPanel.h"
 #include "panel/ZelkControl.h"
 
 #include <QApplication>
@@ -38,9 +39,7 @@ class PanelFixture : public ::testing::Test {
 
     // Builds and shows the window; the start-up runs in the constructor.
     panel::ZelkControl& start() {
-        panel = std::make_unique<panel::ZelkControl>(bus, pause);
-        panel->setMessagePresenter([this](const QString& text) { messages << text; });
-        panel->show();
+        panel = showPanel(bus, pause, messages);
         EXPECT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
         return *panel;
     }

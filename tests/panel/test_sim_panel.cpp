@@ -1,6 +1,7 @@
 #include "Doubles.h"
 #include "ListPick.h"
 #include "QtPrinters.h"
+#include "ShownPanel.h"
 #include "panel/ZelkControl.h"
 #include "panel/dlgSetPosition.h"
 #include "sim/SimBus.h"
@@ -22,9 +23,7 @@ namespace {
 class SimPanelTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        panel = std::make_unique<zelk::panel::ZelkControl>(bus, pause);
-        panel->setMessagePresenter([this](const QString& text) { messages << text; });
-        panel->show();
+        panel = zelk::test::showPanel(bus, pause, messages);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
         QObject::connect(&ticker, &QTimer::timeout, [this] { clock->advance(10ms); });
         ticker.start(0);

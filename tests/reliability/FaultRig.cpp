@@ -1,5 +1,7 @@
 #include "FaultRig.h"
 
+#include "ShownPanel.h"
+
 #include <QTest>
 #include <QTimer>
 
@@ -38,9 +40,7 @@ FaultRig::~FaultRig() {
 }
 
 panel::ZelkControl& FaultRig::start() {
-    panel_ = std::make_unique<panel::ZelkControl>(bus, pause);
-    panel_->setMessagePresenter([this](const QString& text) { messages << text; });
-    panel_->show();
+    panel_ = showPanel(bus, pause, messages);
     static_cast<void>(QTest::qWaitForWindowExposed(panel_.get()));
     return *panel_;
 }

@@ -1,6 +1,7 @@
 // A thousand mixed moves through the real panel on the simulated controller, with a fixed seed.
 #include "Doubles.h"
 #include "ListPick.h"
+#include "ShownPanel.h"
 #include "controller/AxisStatus.h"
 #include "panel/ZelkControl.h"
 #include "panel/dlgSetPosition.h"
@@ -65,9 +66,7 @@ constexpr Time kLongestBraking = 2s;
 class Soak : public ::testing::Test {
   protected:
     void SetUp() override {
-        panel = std::make_unique<zelk::panel::ZelkControl>(bus, pause);
-        panel->setMessagePresenter([this](const QString& text) { messages << text; });
-        panel->show();
+        panel = zelk::test::showPanel(bus, pause, messages);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
         // The 200 ms refresh of a wait, which simulated time outruns: every so many passes.
         QObject::connect(&ticker, &QTimer::timeout, [this] {

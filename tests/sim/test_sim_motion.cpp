@@ -2,6 +2,7 @@
 // L 100, R 200 and F 1000 unless a row says otherwise: the ramps take 0.2 s at 4500 pulses/s²
 // and cover 110 pulses each. Stages start at mechanical 2000 with the counter at 0.
 #include "SimTestSupport.h"
+#include "gpib/GpibDriver.h"
 
 #include <cstdint>
 #include <ostream>
@@ -35,7 +36,7 @@ class SimMotion : public ControllerFixture {
     // Exactly one service request, and none left after it.
     void expectOneRequest() {
         EXPECT_TRUE(controller.requestingService());
-        EXPECT_EQ(controller.serialPoll(), SimController::kRequestService);
+        EXPECT_EQ(controller.serialPoll(), gpib::kStatusByteRqs);
         EXPECT_FALSE(controller.requestingService());
         EXPECT_EQ(controller.serialPoll(), 0);
     }
