@@ -142,23 +142,19 @@ TEST_F(MotionTest, StopDuringTheWaitEndsItWithTwoRefreshes) {
     EXPECT_TRUE(p.btnClose->isEnabled());
 }
 
-TEST_F(MotionTest, WithoutConnectionAStepMoveWaitsUntilStop) {
+TEST_F(MotionTest, WithoutConnectionAStepMoveIsNotAwaited) {
     auto& p = started();
     chooseStyle(1);
     p.logic().link.GpibClose();
     p.logic().link.GpibOpen(0, 9); // the board is held, nobody listens
     bus.clear();
-    int waits = 0;
-    bus.onCall = [&](const FakeDriver::Call& call) {
-        if (call.fn == "ibwait" && ++waits == 50) {
-            QTimer::singleShot(0, p.btnStop,
-                               [&p] { QTest::mouseClick(p.btnStop, Qt::LeftButton); });
-        }
-    };
     click(0);
-    EXPECT_GE(waits, 50);
-    EXPECT_EQ(bus.lines(), Strings{}) << "no device: nothing is written";
+    EXPECT_EQ(bus.count(), 0U) << "no device: nothing is written, nothing is awaited";
     EXPECT_EQ(p.txtStatus->text(), "ＧＰＩＢ送信エラー発生");
+    EXPECT_FALSE(p.Timer1->isActive());
+    for (QWidget* w : std::vector<QWidget*>{p.btnMove[0], p.cmbBoardNumber, p.btnClose}) {
+        EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString() << " stays unlocked";
+    }
 }
 
 TEST_F(MotionTest, StopAndACloseInTheSamePassEndTheProgramWithoutTouchingTheWindow) {
@@ -226,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "初速度が不正です"}),
     [](const auto& tc) { return std::string(tc.param.name); });
 
-TEST_F(MotionTest, EntriesAtTheirBoundsGoOutAsTyped) {
+TEST_F(MotionTest, EntriesAtTheirBoundsGoOutInPlainDecimal) {
     auto& p = started();
     chooseStyle(1);
     p.txtLSpeed->setText("9999");
@@ -235,7 +231,7 @@ TEST_F(MotionTest, EntriesAtTheirBoundsGoOutAsTyped) {
     p.txtStep->setText("8000000");
     endMoveWithRequest();
     click(1);
-    EXPECT_EQ(bus.lines().at(0), "A1#L9999R1F0999999P8000000DG");
+    EXPECT_EQ(bus.lines().at(0), "A1#L9999R1F999999P8000000DG");
     EXPECT_TRUE(messages.isEmpty());
 }
 
