@@ -19,6 +19,9 @@ class PanelLogic {
     // A selection in the board-number or address list: re-open, then re-select the axis.
     void cmbBoardOrAddress_Click();
     void cmbAxis_Click();
+    void btnMove_MouseDown(int index) { motion.btnMove_MouseDown(index); }
+    void btnMove_MouseUp(int index) { motion.btnMove_MouseUp(index); }
+    void btnMove_HoldLost(int index) { motion.btnMove_HoldLost(index); }
     void btnStop_Click() { motion.Stop(); }
     void btnClose_Click();
     // Every attempt to close the window; true when the close must be refused.

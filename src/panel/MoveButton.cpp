@@ -15,7 +15,6 @@ void MoveButton::mousePressEvent(QMouseEvent* event) {
         QPushButton::mousePressEvent(event); // the pressed look
     }
     held_ = true;
-    button_ = event->button();
     inPress_ = true;
     emit holdStarted(index_);
     inPress_ = false;
@@ -30,10 +29,12 @@ void MoveButton::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
         QPushButton::mouseReleaseEvent(event);
     }
-    if (!held_ || event->button() != button_) {
+    // Any mouse button's release ends the hold, whichever button began it.
+    if (!held_) {
         return;
     }
     held_ = false;
+    setDown(false);
     emit holdReleased(index_);
 }
 

@@ -5,10 +5,11 @@
 namespace zelk::panel {
 
 // A move button that reports the press and the release of the left, right and middle mouse
-// buttons alike, once per hold. A hold that ends without its release (the window blocked by a
-// modal box, deactivated, the grab taken, the button hidden or disabled) is reported as lost,
-// exactly once; a late physical release after that reports nothing. A hold lost while the
-// press is still being handled is reported when that handling returns.
+// buttons alike, once per hold: the first press begins the hold, a further press during it
+// begins nothing, and the first release of any button ends it. A hold that ends without its release
+// (the window blocked by a modal box, deactivated, the grab taken, the button hidden or disabled)
+// is reported as lost, exactly once; a late physical release after that reports nothing. A hold
+// lost while the press is still being handled is reported when that handling returns.
 class MoveButton final : public QPushButton {
     Q_OBJECT
 
@@ -35,7 +36,6 @@ class MoveButton final : public QPushButton {
     bool held_ = false;
     bool inPress_ = false;
     bool lostInPress_ = false;
-    Qt::MouseButton button_ = Qt::NoButton;
 };
 
 } // namespace zelk::panel

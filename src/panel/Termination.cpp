@@ -76,19 +76,29 @@ TerminationWatch::~TerminationWatch() {
 #endif
 }
 
-int TerminationWatch::pendingSignal() {
+bool TerminationWatch::drain() {
+    const int before = received_;
 #ifndef _WIN32
+    // The pipe is emptied every time, or its notifier would fire again and again.
     unsigned char byte = 0;
-    if (notifier_ && ::read(signalPipe[0], &byte, 1) == 1) {
-        return byte;
+    while (notifier_ && ::read(signalPipe[0], &byte, 1) == 1) {
+        if (received_ == 0) {
+            received_ = byte;
+        }
     }
 #endif
-    return 0;
+    return before == 0 && received_ != 0;
+}
+
+int TerminationWatch::pendingSignal() {
+    drain();
+    return received_;
 }
 
 void TerminationWatch::readSignal() {
-    if (const int signal = pendingSignal(); signal != 0) {
-        emit terminationRequested(signal);
+    // Kept as well as sent: one that arrives while nobody listens yet is found later.
+    if (drain()) {
+        emit terminationRequested(received_);
     }
 }
 

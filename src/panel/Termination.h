@@ -21,7 +21,8 @@ class TerminationWatch final : public QObject {
     TerminationWatch& operator=(const TerminationWatch&) = delete;
     ~TerminationWatch() override;
 
-    // A signal that arrived before the event loop could deliver it; 0 when none did.
+    // The termination signal received so far, also one that arrived before anybody listened;
+    // 0 when none did.
     int pendingSignal();
     // The program's exit status after a termination signal.
     static int exitStatus(int signal) { return 128 + signal; }
@@ -31,8 +32,11 @@ class TerminationWatch final : public QObject {
 
   private:
     void readSignal();
+    // Reads what the handler wrote; true when this brought the first signal.
+    bool drain();
 
     std::unique_ptr<QSocketNotifier> notifier_;
+    int received_ = 0;
 };
 
 // While it lives, a process exit that bypasses the event loop (Qt ends the program through

@@ -58,11 +58,11 @@ void ZelkControl::wireEvents() {
             [this](int index) { optMoveStyle_Click(index); });
     for (MoveButton* button : btnMove) {
         connect(button, &MoveButton::holdStarted, this,
-                [this](int index) { logic_.motion.btnMove_MouseDown(index); });
+                [this](int index) { logic_.btnMove_MouseDown(index); });
         connect(button, &MoveButton::holdReleased, this,
-                [this](int index) { logic_.motion.btnMove_MouseUp(index); });
+                [this](int index) { logic_.btnMove_MouseUp(index); });
         connect(button, &MoveButton::holdLost, this,
-                [this](int index) { logic_.motion.btnMove_HoldLost(index); });
+                [this](int index) { logic_.btnMove_HoldLost(index); });
     }
     connect(btnStop, &QPushButton::clicked, this, [this] { logic_.btnStop_Click(); });
     connect(btnClose, &QPushButton::clicked, this, [this] { logic_.btnClose_Click(); });
@@ -248,6 +248,14 @@ std::int32_t ZelkControl::itemData(const QComboBox* list) {
     return list->currentIndex() < 0 ? -1 : list->currentData().toInt();
 }
 
+void endOnTermination(TerminationWatch& watch, ZelkControl& window) {
+    QObject::connect(&watch, &TerminationWatch::terminationRequested, &window,
+                     [&window](int signal) {
+                         window.terminate();
+                         QCoreApplication::exit(TerminationWatch::exitStatus(signal));
+                     });
+}
+
 int runPanel(int& argc, char** argv, gpib::GpibDriver& driver) {
     QApplication app(argc, argv);
     configureApplication();
@@ -257,14 +265,11 @@ int runPanel(int& argc, char** argv, gpib::GpibDriver& driver) {
     gpib::ThreadPause pause;
     ZelkControl window(driver, pause);
     const ExitStop exitStop([&window] { window.processExiting(); });
-    QObject::connect(&watch, &TerminationWatch::terminationRequested, &window, [&](int signal) {
-        window.terminate();
-        QCoreApplication::exit(TerminationWatch::exitStatus(signal));
-    });
     if (const int signal = watch.pendingSignal(); signal != 0) {
         window.terminate();
         return TerminationWatch::exitStatus(signal);
     }
+    endOnTermination(watch, window);
     window.show();
     return QApplication::exec();
 }

@@ -136,6 +136,12 @@ class ZelkControl final : public QWidget, public controller::PanelPort {
 
 namespace zelk::panel {
 
+class TerminationWatch;
+
+// Ends the program on a termination signal: the window stops what it set moving and closes,
+// and the event loop ends with the signal's exit status.
+void endOnTermination(TerminationWatch& watch, ZelkControl& window);
+
 // The whole program on a given driver: the application, the main window, the event loop.
 int runPanel(int& argc, char** argv, gpib::GpibDriver& driver);
 

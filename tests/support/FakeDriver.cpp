@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 
 namespace zelk::test {
 namespace {
@@ -42,6 +43,9 @@ std::optional<FakeDriver::Result> FakeDriver::take(const std::string& fn) {
 }
 
 bool FakeDriver::record(Call call) {
+    if (callDelay.count() > 0) {
+        std::this_thread::sleep_for(callDelay);
+    }
     const bool inject = failAt && *failAt == calls.size();
     calls.push_back(std::move(call));
     if (onCall) {

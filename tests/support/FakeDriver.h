@@ -2,6 +2,7 @@
 
 #include "gpib/GpibDriver.h"
 
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <map>
@@ -76,6 +77,8 @@ class FakeDriver final : public gpib::GpibDriver {
     ReadFailure readFailure = ReadFailure::TimeoutAfterLine;
     // Called with every call as it is recorded; a test can act on the panel from here.
     std::function<void(const Call&)> onCall;
+    // How long every call takes, as on a slow bus.
+    std::chrono::milliseconds callDelay{0};
 
   private:
     std::optional<Result> take(const std::string& fn);
