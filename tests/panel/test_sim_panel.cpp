@@ -1,7 +1,7 @@
 #include "Doubles.h"
 #include "ListPick.h"
 #include "QtPrinters.h"
-#include "ShownPanel.h"
+#include "ShowPanel.h"
 #include "panel/ZelkControl.h"
 #include "panel/dlgSetPosition.h"
 #include "sim/SimBus.h"

@@ -1,6 +1,6 @@
 #include "FaultRig.h"
 
-#include "ShownPanel.h"
+#include "ShowPanel.h"
 
 #include <QTest>
 #include <QTimer>

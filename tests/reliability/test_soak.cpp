@@ -1,7 +1,7 @@
 // A thousand mixed moves through the real panel on the simulated controller, with a fixed seed.
 #include "Doubles.h"
 #include "ListPick.h"
-#include "ShownPanel.h"
+#include "ShowPanel.h"
 #include "controller/AxisStatus.h"
 #include "panel/ZelkControl.h"
 #include "panel/dlgSetPosition.h"

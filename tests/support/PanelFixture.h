@@ -3,7 +3,7 @@
 #include "Doubles.h"
 #include "FakeDriver.h"
 #include "QtPrinters.h"
-#include "ShownPanel.h"
+#include "ShowPanel.h"
 #include "panel/ZelkControl.h"
 
 #include <QApplication>
