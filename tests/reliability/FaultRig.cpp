@@ -1,5 +1,6 @@
 #include "FaultRig.h"
 
+#include "Controls.h"
 #include "ShowPanel.h"
 
 #include <QTest>
@@ -47,7 +48,7 @@ panel::ZelkControl& FaultRig::start() {
 
 void FaultRig::pressStop() {
     pressedStop_ = true;
-    QPushButton* stop = panel_->btnStop;
+    QPushButton* stop = control<QPushButton>(*panel_, "btnStop");
     QTimer::singleShot(0, stop, [stop] { QTest::mouseClick(stop, Qt::LeftButton); });
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "Controls.h"
 #include "Doubles.h"
 #include "FakeDriver.h"
+#include "PanelDriving.h"
 #include "QtPrinters.h"
 #include "ShowPanel.h"
 #include "panel/ZelkControl.h"
