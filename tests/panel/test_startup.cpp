@@ -1,5 +1,6 @@
 #include "PanelFixture.h"
 
+#include <QGroupBox>
 #include <QPalette>
 
 using namespace zelk::test;
