@@ -48,7 +48,7 @@ panel::ZelkControl& FaultRig::start() {
 
 void FaultRig::pressStop() {
     pressedStop_ = true;
-    QPushButton* stop = control<QPushButton>(*panel_, "btnStop");
+    auto* stop = control<QPushButton>(*panel_, "btnStop");
     QTimer::singleShot(0, stop, [stop] { QTest::mouseClick(stop, Qt::LeftButton); });
 }
 
