@@ -12,7 +12,7 @@ struct Rule {
 
 // Tested in order; a rule holds when all bits of its mask are set.
 constexpr std::array<Rule, 5> kRules{{
-    {0x80, "動作中"},
+    {0x80, kMovingText},
     {0x40, "原点検出"},
     {0x18, "ステージ未接続"},
     {0x10, "ＣＷリミット検出"},

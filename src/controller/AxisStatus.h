@@ -8,6 +8,7 @@ namespace zelk::controller {
 inline constexpr std::string_view kSendErrorText = "ＧＰＩＢ送信エラー発生";
 inline constexpr std::string_view kReceiveErrorText = "ＧＰＩＢ受信エラー発生";
 inline constexpr std::string_view kAxisUnavailableText = "軸選択不可能";
+inline constexpr std::string_view kMovingText = "動作中";
 
 // The axis query's first byte has this bit set when the axis can be selected.
 inline constexpr std::uint8_t kAxisSelectable = 0x80;

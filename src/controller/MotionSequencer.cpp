@@ -1,6 +1,8 @@
 #include "controller/MotionSequencer.h"
 
+#include "controller/AxisStatus.h"
 #include "controller/Commands.h"
+#include "controller/Numbers.h"
 
 #include <array>
 #include <string>
@@ -25,11 +27,17 @@ constexpr std::array<EntryCheck, 4> kChecks{{
 }};
 constexpr std::size_t kSpeedChecks = 3;
 
-// The texts of the three speed entries, as typed, for the speed fields of a move line.
+// An entry that passed its check, as the controller gets it: in plain decimal whatever blanks,
+// sign or leading zeros were typed, so that the line holds exactly the value that was checked.
+std::string checkedValue(PanelPort& panel, Entry entry) {
+    return plainDecimal(static_cast<std::int64_t>(leadingNumber(panel.entryText(entry))));
+}
+
+// The speed fields of a move line.
 struct SpeedEntries {
     explicit SpeedEntries(PanelPort& panel)
-        : initial(panel.entryText(Entry::InitialSpeed)), rate(panel.entryText(Entry::Rate)),
-          drive(panel.entryText(Entry::DriveSpeed)) {}
+        : initial(checkedValue(panel, Entry::InitialSpeed)), rate(checkedValue(panel, Entry::Rate)),
+          drive(checkedValue(panel, Entry::DriveSpeed)) {}
     [[nodiscard]] commands::Speeds fields() const { return {initial, rate, drive}; }
 
     std::string initial;
@@ -60,6 +68,8 @@ void MotionSequencer::btnMove_MouseDown(int index) {
         return;
     }
     const SpeedEntries speeds(panel_);
+    jogging_ = true; // also when the write fails: the stop at the release costs nothing
+    settling_ = false;
     link_.GpibSend(commands::jog(protocol_.AxisPrefix(), speeds.fields(), index));
     panel_.setTimerInterval(kJogRefreshMs);
     panel_.setTimerEnabled(true);
@@ -71,17 +81,29 @@ void MotionSequencer::btnMove_MouseUp(int index) {
         Stop();
         return;
     }
+    whenIdle([this, index, style] { startMove(index, style); });
+}
+
+void MotionSequencer::startMove(int index, MoveStyle style) {
     if (!entriesPass(kChecks.size())) {
         return;
     }
     const SpeedEntries speeds(panel_);
+    bool started = false;
     if (style == MoveStyle::Step) {
-        const std::string pulses = panel_.entryText(Entry::Step);
-        link_.GpibSend(commands::step(protocol_.AxisPrefix(), speeds.fields(), pulses, index));
+        const std::string pulses = checkedValue(panel_, Entry::Step);
+        started =
+            link_.GpibSend(commands::step(protocol_.AxisPrefix(), speeds.fields(), pulses, index));
     } else {
         link_.GpibSend(commands::originMode(protocol_.AxisPrefix(), panel_.originMode()));
-        link_.GpibSend(commands::originReturn(protocol_.AxisPrefix(), speeds.fields()));
+        started = link_.GpibSend(commands::originReturn(protocol_.AxisPrefix(), speeds.fields()));
     }
+    // A move whose line did not go out cannot end with a request: there is nothing to await.
+    if (!started) {
+        panel_.showStatus(kSendErrorText);
+        return;
+    }
+    settling_ = false;
     bMoving = true;
     panel_.ControlEnable(false);
     panel_.setTimerInterval(kAwaitRefreshMs);
@@ -93,7 +115,7 @@ void MotionSequencer::btnMove_MouseUp(int index) {
     bMoving = false;
     panel_.ControlEnable(true);
     panel_.setTimerEnabled(false);
-    protocol_.Refresh();
+    Refresh();
 }
 
 void MotionSequencer::btnMove_HoldLost(int index) {
@@ -102,12 +124,103 @@ void MotionSequencer::btnMove_HoldLost(int index) {
     }
 }
 
+bool MotionSequencer::sendStop() {
+    const auto start = panel_.now();
+    for (int attempt = 1;; ++attempt) {
+        if (link_.GpibSend(commands::kStop)) {
+            return true;
+        }
+        if (!link_.connected() || attempt == kStopAttempts ||
+            panel_.now() - start >= kStopRetryWindow) {
+            return false;
+        }
+    }
+}
+
 void MotionSequencer::Stop() {
-    link_.GpibSend(commands::kStop);
+    stopFailed_ = !sendStop();
     bStopRequest = true;
     bMoving = false;
+    jogging_ = false;
     panel_.setTimerEnabled(false);
+    settling_ = true;
+    settleUntil_ = panel_.now() + kSettleLimit;
+    Refresh();
+}
+
+void MotionSequencer::stopForExit(bool readBack) {
+    if (!jogging_ && !bMoving) {
+        return;
+    }
+    const bool sent = sendStop();
+    bStopRequest = true;
+    bMoving = false;
+    jogging_ = false;
+    settling_ = false;
+    if (!readBack) {
+        return;
+    }
+    panel_.setTimerEnabled(false);
+    // No events between these exchanges: the program is on its way out.
     protocol_.Refresh();
+    if (!sent) {
+        panel_.showStatus(kSendErrorText);
+    }
+}
+
+void MotionSequencer::windowClosed() {
+    bClosed = true;
+    waiting_.clear();
+}
+
+void MotionSequencer::Refresh() {
+    if (refreshing_) {
+        refreshAgain_ = true;
+        return;
+    }
+    refreshing_ = true;
+    AxisState state = AxisState::Failed;
+    do {
+        refreshAgain_ = false;
+        state = protocol_.Refresh([this] {
+            panel_.processEvents();
+            return !bClosed;
+        });
+    } while (refreshAgain_ && !bClosed);
+    refreshing_ = false;
+    if (!bClosed) {
+        refreshed(state);
+    }
+}
+
+void MotionSequencer::refreshed(AxisState state) {
+    if (stopFailed_) {
+        // The axis may still run: say so rather than what the refresh read.
+        stopFailed_ = false;
+        settling_ = false;
+        panel_.showStatus(kSendErrorText);
+    } else if (settling_) {
+        if (state == AxisState::Moving && panel_.now() < settleUntil_) {
+            panel_.setTimerInterval(kSettleRefreshMs);
+            panel_.setTimerEnabled(true);
+        } else {
+            settling_ = false;
+            panel_.setTimerEnabled(false);
+        }
+    }
+    while (!waiting_.empty() && !refreshing_ && !bClosed) {
+        auto action = std::move(waiting_.front());
+        waiting_.pop_front();
+        action();
+    }
+}
+
+void MotionSequencer::whenIdle(std::function<void()> action) {
+    if (refreshing_) {
+        waiting_.push_back(std::move(action));
+        return;
+    }
+    action();
 }
 
 void MotionSequencer::MotionWait() {

@@ -16,19 +16,26 @@ class PanelLogic {
         : panel_(panel), link(driver, pause, panel), protocol(link, panel),
           motion(link, protocol, panel) {}
 
-    // Start-up state of the members.
-    void Form_Load();
     // A selection in the board-number or address list: re-open, then re-select the axis.
     void cmbBoardOrAddress_Click();
-    void cmbAxis_Click() { protocol.AxisSelect(); }
+    void cmbAxis_Click();
     void btnStop_Click() { motion.Stop(); }
     void btnClose_Click();
     // Every attempt to close the window; true when the close must be refused.
     bool Form_Unload();
-    void Timer1_Timer() { protocol.Refresh(); }
+    void Timer1_Timer() { motion.Timer1_Timer(); }
     void btnSetPosition_Click();
+    // A termination request from outside (a signal): stop what this panel set moving, take
+    // the connection offline and give up the window, whatever is awaited.
+    void Form_Terminate();
+    // The process is exiting under the panel's feet (the display went away): only the bus is
+    // touched, no window.
+    void processExiting();
 
   private:
+    // Sends the axis designator and refreshes, when a connection is open.
+    void selectAxis();
+
     PanelPort& panel_;
 
   public:

@@ -2,6 +2,7 @@
 
 #include "gpib/ControllerLink.h"
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -39,6 +40,8 @@ class PanelPort : public gpib::StatusDisplay {
     virtual void setTimerEnabled(bool enabled) = 0;
     virtual void setCloseEnabled(bool enabled) = 0;
     virtual void processEvents() = 0;
+    // A monotonic time, for the limits of the stop's retries and of the watch after a stop.
+    virtual std::chrono::milliseconds now() = 0;
     // Asks for the window to be closed; the close then goes through the unload handling.
     virtual void closeWindow() = 0;
     // Shows the set-position dialog; the entry text when confirmed with a valid entry.

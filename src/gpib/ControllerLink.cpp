@@ -1,6 +1,7 @@
 #include "gpib/ControllerLink.h"
 
 #include <bit>
+#include <utility>
 
 namespace zelk::gpib {
 
@@ -64,45 +65,26 @@ bool ControllerLink::GpibSend(std::string_view strCommand) {
     if (iDevice == 0) {
         return false;
     }
-    writeBuffer_.assign(strCommand);
-    writeBuffer_.append(CommandLine::kEnd);
-    return write(writeBuffer_);
-}
-
-bool ControllerLink::GpibSend(const CommandLine& line) {
-    if (iDevice == 0) {
-        return false;
-    }
-    return write(line.terminated());
-}
-
-bool ControllerLink::write(std::string_view terminatedLine) {
-    driver_.ibwrt(iDevice, terminatedLine.data(), static_cast<long>(terminatedLine.size()));
+    std::string line(strCommand);
+    line += kLineEnd;
+    driver_.ibwrt(iDevice, line.data(), static_cast<long>(line.size()));
     noteStatus();
     return !errorSet();
 }
 
 bool ControllerLink::GpibReceive(std::string& strData) {
-    const auto reply = GpibReceiveInPlace();
-    if (!reply) {
+    if (iDevice == 0) {
         return false;
     }
-    strData.assign(*reply);
-    return true;
-}
-
-std::optional<std::string_view> ControllerLink::GpibReceiveInPlace() {
-    if (iDevice == 0) {
-        return std::nullopt;
-    }
     // What the read does not fill reads as blanks, never as an earlier reply.
-    replyBuffer_.fill(' ');
-    driver_.ibrd(iDevice, replyBuffer_.data(), kTextReplySize);
+    std::string buffer(kTextReplySize, ' ');
+    driver_.ibrd(iDevice, buffer.data(), kTextReplySize);
     noteStatus();
     if (errorSet()) {
-        return std::nullopt;
+        return false;
     }
-    return std::string_view(replyBuffer_.data(), replyBuffer_.size());
+    strData = std::move(buffer);
+    return true;
 }
 
 bool ControllerLink::GpibReceiveBinary(std::int16_t* iData, std::int32_t lCount) {

@@ -2,9 +2,7 @@
 
 #include "gpib/GpibDriver.h"
 
-#include <array>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,19 +23,8 @@ inline constexpr std::string_view kNoBoardText = "GPIBボードがありませ�
 inline constexpr std::string_view kConnectErrorText = "GPIB接続エラー";
 inline constexpr std::string_view kNoDeviceText = "デバイスが見つかりません";
 
-// A command line with the CR LF that ends every line on the bus, built once for a line that is
-// sent again and again (the refresh's queries), so that sending it copies nothing.
-class CommandLine {
-  public:
-    static constexpr std::string_view kEnd = "\r\n";
-
-    CommandLine() = default;
-    explicit CommandLine(std::string_view line) : text_(line) { text_ += kEnd; }
-    [[nodiscard]] std::string_view terminated() const { return text_; }
-
-  private:
-    std::string text_;
-};
+// What ends every command line on the bus, and what ends a text reply.
+inline constexpr std::string_view kLineEnd = "\r\n";
 
 // The one path to the motor controller: opens and closes the connection to one GPIB device,
 // writes command lines, reads replies and offers the service-request primitives. Every driver
@@ -56,17 +43,14 @@ class ControllerLink {
     void GpibOpen(std::int16_t iBoardNo, std::int16_t iAddress);
     void GpibClose();
     bool GpibSend(std::string_view strCommand);
-    bool GpibSend(const CommandLine& line);
     bool GpibReceive(std::string& strData);
-    // The same read without the copy: the 256 characters in the link's own buffer, valid until
-    // the next read; nothing when the read fails.
-    std::optional<std::string_view> GpibReceiveInPlace();
     bool GpibReceiveBinary(std::int16_t* iData, std::int32_t lCount);
     void SrqClear();
     std::int16_t SrqTest(std::int16_t iBoardNo);
     std::int16_t SerialPoll(std::int16_t iUnit);
 
     [[nodiscard]] bool errorSet() const { return ibsta < 0; }
+    [[nodiscard]] bool connected() const { return iDevice != 0; }
 
     std::int16_t iDevice = 0;
     std::int16_t iBoard = 0;
@@ -76,13 +60,10 @@ class ControllerLink {
     // Narrows a driver result to 16 bits, keeping bit 15 (ERR) as the sign.
     static std::int16_t narrow(int value) { return static_cast<std::int16_t>(value); }
     void noteStatus() { ibsta = narrow(driver_.threadIbsta()); }
-    bool write(std::string_view terminatedLine);
 
     GpibDriver& driver_;
     Pause& pause_;
     StatusDisplay& display_;
-    std::string writeBuffer_;
-    std::array<char, kTextReplySize> replyBuffer_{};
 };
 
 } // namespace zelk::gpib

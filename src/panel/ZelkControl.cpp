@@ -1,6 +1,7 @@
 #include "panel/ZelkControl.h"
 
 #include "controller/Numbers.h"
+#include "panel/Termination.h"
 #include "panel/WindowSetup.h"
 #include "panel/dlgSetPosition.h"
 #include "ui_ZelkControl.h"
@@ -108,7 +109,6 @@ void ZelkControl::wireEvents() {
 }
 
 void ZelkControl::Form_Load() {
-    logic_.Form_Load();
     selectListEntry(ui_->cmbAxis, 0);
     selectListEntry(ui_->cmbBoardNumber, 0);
     selectListEntry(ui_->cmbAddress, 7);
@@ -157,13 +157,25 @@ void ZelkControl::ControlEnable(bool bEnable) {
         ui_->cmbBoardNumber, ui_->cmbAddress,     ui_->cmbAxis,       ui_->optMoveStyle_0,
         ui_->optMoveStyle_1, ui_->optMoveStyle_2, ui_->txtStep,       ui_->cmbOrg,
         ui_->btnMove_0,      ui_->btnMove_1,      ui_->btnSetPosition};
+    // Disabling the focused move button hands the focus on to a speed entry with its text
+    // selected, where the next key typed would replace it: the focus goes back after the lock.
+    if (!bEnable) {
+        focusBeforeLock_ = focusWidget();
+    }
     for (QWidget* control : locked) {
         control->setEnabled(bEnable);
+    }
+    if (bEnable && focusBeforeLock_ != nullptr) {
+        if (auto* entry = qobject_cast<QLineEdit*>(focusWidget())) {
+            entry->deselect();
+        }
+        focusBeforeLock_->setFocus(Qt::OtherFocusReason);
+        focusBeforeLock_.clear();
     }
 }
 
 void ZelkControl::closeEvent(QCloseEvent* event) {
-    if (logic_.Form_Unload()) {
+    if (!terminated_ && logic_.Form_Unload()) {
         event->ignore();
         return;
     }
@@ -172,13 +184,7 @@ void ZelkControl::closeEvent(QCloseEvent* event) {
 }
 
 void ZelkControl::showStatus(std::string_view text) {
-    // While the axis runs, refresh after refresh shows the same text: convert it only when it
-    // changes.
-    if (text != shownStatus_) {
-        shownStatus_ = text;
-        shownStatusText_ = utf8(text);
-    }
-    ui_->txtStatus->setText(shownStatusText_);
+    ui_->txtStatus->setText(utf8(text));
 }
 void ZelkControl::showPosition(std::string_view text) {
     ui_->txtPosition->setText(utf8(text));
@@ -258,6 +264,17 @@ void ZelkControl::processEvents() {
     QCoreApplication::processEvents();
 }
 
+std::chrono::milliseconds ZelkControl::now() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
+}
+
+void ZelkControl::terminate() {
+    logic_.Form_Terminate();
+    terminated_ = true;
+    close();
+}
+
 std::optional<std::string> ZelkControl::askNewPosition() {
     dlgSetPosition dialog(*this);
     dialog.exec();
@@ -294,8 +311,20 @@ std::int32_t ZelkControl::itemData(const QComboBox* list) {
 int runPanel(int& argc, char** argv, gpib::GpibDriver& driver) {
     QApplication app(argc, argv);
     configureApplication();
+    // Watching from before the first open: a termination during the start-up still finds the
+    // connection and closes it.
+    TerminationWatch watch;
     gpib::ThreadPause pause;
     ZelkControl window(driver, pause);
+    const ExitStop exitStop([&window] { window.processExiting(); });
+    QObject::connect(&watch, &TerminationWatch::terminationRequested, &window, [&](int signal) {
+        window.terminate();
+        QCoreApplication::exit(TerminationWatch::exitStatus(signal));
+    });
+    if (const int signal = watch.pendingSignal(); signal != 0) {
+        window.terminate();
+        return TerminationWatch::exitStatus(signal);
+    }
     window.show();
     return QApplication::exec();
 }

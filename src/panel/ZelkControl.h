@@ -7,6 +7,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPointer>
 #include <QRadioButton>
 #include <QString>
 #include <QTimer>
@@ -51,6 +52,13 @@ class ZelkControl final : public QWidget, public controller::PanelPort {
 
     controller::PanelLogic& logic() { return logic_; }
 
+    // A termination signal: the axis this panel set moving is stopped, the connection closed
+    // and the window closed, whatever is awaited.
+    void terminate();
+    // The process is exiting without the event loop (the display went away): stop and close
+    // on the bus only.
+    void processExiting() { logic_.processExiting(); }
+
     // PanelPort
     void showStatus(std::string_view text) override;
     std::int32_t axisNumber() override;
@@ -68,6 +76,7 @@ class ZelkControl final : public QWidget, public controller::PanelPort {
     void setTimerEnabled(bool enabled) override;
     void setCloseEnabled(bool enabled) override;
     void processEvents() override;
+    std::chrono::milliseconds now() override;
     void closeWindow() override { close(); }
     std::optional<std::string> askNewPosition() override;
 
@@ -93,9 +102,8 @@ class ZelkControl final : public QWidget, public controller::PanelPort {
     QTimer* Timer1;
     controller::PanelLogic logic_;
     MessagePresenter presenter_;
-    // The last status text shown, and its conversion.
-    std::string shownStatus_;
-    QString shownStatusText_;
+    QPointer<QWidget> focusBeforeLock_;
+    bool terminated_ = false;
 };
 
 } // namespace zelk::panel

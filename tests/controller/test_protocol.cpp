@@ -122,16 +122,4 @@ TEST_F(ProtocolTest, FailedPositionReadGivesZero) {
     EXPECT_EQ(protocol.PositionRead(), 0);
 }
 
-TEST_F(ProtocolTest, AxisSelectSendsTheDesignatorThenRefreshes) {
-    port.axis = 2;
-    protocol.AxisSelect();
-    ASSERT_GE(bus.lines().size(), 2U);
-    EXPECT_EQ(bus.lines()[0], "A2");
-    EXPECT_EQ(bus.lines()[1], "A2?IB");
-    link.GpibClose();
-    bus.clear();
-    protocol.AxisSelect();
-    EXPECT_EQ(bus.count(), 0U);
-}
-
 } // namespace

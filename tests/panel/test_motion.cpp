@@ -140,24 +140,19 @@ TEST_F(MotionTest, StopDuringTheWaitEndsItWithTwoRefreshes) {
     EXPECT_TRUE(control<QPushButton>(p, "btnClose")->isEnabled());
 }
 
-TEST_F(MotionTest, WithoutConnectionAStepMoveWaitsUntilStop) {
+TEST_F(MotionTest, WithoutConnectionAStepMoveIsNotAwaited) {
     auto& p = started();
     chooseStyle(1);
     p.logic().link.GpibClose();
     p.logic().link.GpibOpen(0, 9); // the board is held, nobody listens
     bus.clear();
-    int waits = 0;
-    bus.onCall = [&](const FakeDriver::Call& call) {
-        if (call.fn == "ibwait" && ++waits == 50) {
-            QTimer::singleShot(0, control<QPushButton>(p, "btnStop"), [&p] {
-                QTest::mouseClick(control<QPushButton>(p, "btnStop"), Qt::LeftButton);
-            });
-        }
-    };
     pressAndRelease(*panel, 0);
-    EXPECT_GE(waits, 50);
-    EXPECT_EQ(bus.lines(), Strings{}) << "no device: nothing is written";
+    EXPECT_EQ(bus.count(), 0U) << "no device: nothing is written, nothing is awaited";
     EXPECT_EQ(control<QLineEdit>(p, "txtStatus")->text(), "ＧＰＩＢ送信エラー発生");
+    EXPECT_FALSE(control<QTimer>(p, "Timer1")->isActive());
+    for (QWidget* w : controls(p, {"btnMove_0", "cmbBoardNumber", "btnClose"})) {
+        EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString() << " stays unlocked";
+    }
 }
 
 TEST_F(MotionTest, StopAndACloseInTheSamePassEndTheProgramWithoutTouchingTheWindow) {
@@ -225,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "初速度が不正です"}),
     [](const auto& tc) { return std::string(tc.param.name); });
 
-TEST_F(MotionTest, EntriesAtTheirBoundsGoOutAsTyped) {
+TEST_F(MotionTest, EntriesAtTheirBoundsGoOutInPlainDecimal) {
     auto& p = started();
     chooseStyle(1);
     control<QLineEdit>(p, "txtLSpeed")->setText("9999");
@@ -234,7 +229,7 @@ TEST_F(MotionTest, EntriesAtTheirBoundsGoOutAsTyped) {
     control<QLineEdit>(p, "txtStep")->setText("8000000");
     endMoveWithRequest();
     pressAndRelease(*panel, 1);
-    EXPECT_EQ(bus.lines().at(0), "A1#L9999R1F0999999P8000000DG");
+    EXPECT_EQ(bus.lines().at(0), "A1#L9999R1F999999P8000000DG");
     EXPECT_TRUE(messages.isEmpty());
 }
 

@@ -91,11 +91,18 @@ TEST_F(SimPanelTest, AHeldJogMovesUntilTheRelease) {
     const QString shown = control<QLineEdit>(*panel, "txtPosition")->text();
     EXPECT_LT(shown.toInt(), 0);
     QTest::mouseRelease(moveButton(*panel, 1), Qt::LeftButton);
+    // The stage brakes after the stop: the panel goes on showing it until it rests.
+    EXPECT_EQ(control<QLineEdit>(*panel, "txtStatus")->text(), "動作中");
+    EXPECT_TRUE(control<QTimer>(*panel, "Timer1")->isActive());
+    EXPECT_EQ(control<QTimer>(*panel, "Timer1")->interval(), 200);
     clock->advance(2s);
     EXPECT_FALSE(axis(1).moving) << "the stop command brought it to rest";
     EXPECT_LT(axis(1).counter, shown.toInt());
     EXPECT_GT(axis(1).mechanical, -50000);
-    EXPECT_FALSE(control<QTimer>(*panel, "Timer1")->isActive());
+    QTRY_VERIFY_WITH_TIMEOUT(!control<QTimer>(*panel, "Timer1")->isActive(), 5000);
+    EXPECT_EQ(control<QLineEdit>(*panel, "txtStatus")->text(), "停止");
+    EXPECT_EQ(control<QLineEdit>(*panel, "txtPosition")->text(), QString::number(axis(1).counter))
+        << "the position where the axis came to rest";
 }
 
 TEST_F(SimPanelTest, AxesWithoutStageOrSelectionSaySo) {

@@ -41,6 +41,7 @@ struct Operation {
     std::function<void(FaultRig&)> run;
     bool timerRuns = false; // Timer1 is on afterwards, at 50 ms
     bool closes = false;
+    bool endsWithStop = false; // afterwards the panel follows a braking axis at 200 ms
 };
 
 void PrintTo(const Operation& op, std::ostream* os) {
@@ -68,10 +69,11 @@ const std::vector<Operation> kOperations{
          QTest::mousePress(moveButton(rig.window(), 0), Qt::LeftButton);
      },
      [](FaultRig& rig) { rig.window().logic().Timer1_Timer(); }, true},
-    {"Stop", kStart, [](FaultRig& rig) { click(control<QPushButton>(rig.window(), "btnStop")); }},
+    {"Stop", kStart, [](FaultRig& rig) { click(control<QPushButton>(rig.window(), "btnStop")); },
+     false, false, true},
     {"Close", kStart, [](FaultRig& rig) { click(control<QPushButton>(rig.window(), "btnClose")); },
      false, true},
-    {"Jog", kStart, [](FaultRig& rig) { move(rig, 0); }},
+    {"Jog", kStart, [](FaultRig& rig) { move(rig, 0); }, false, false, true},
     {"StepMove", [](FaultRig& rig) { startInStyle(rig, 1); }, [](FaultRig& rig) { move(rig, 0); }},
     {"OriginReturn", [](FaultRig& rig) { startInStyle(rig, 2); },
      [](FaultRig& rig) { move(rig, 1); }},
@@ -109,7 +111,6 @@ struct Expected {
     std::string status;
     std::string position;
     bool connected = true;
-    bool stopNeeded = false;
     std::size_t pauses = 0;
 };
 
@@ -157,12 +158,16 @@ Expected expectedOutcome(const std::vector<FakeDriver::Call>& clean,
         }
     }
     e.pauses = call.fn == "ibln" ? 1 : 0; // the listener check tries again after a pause
-    e.stopNeeded =
-        call.fn == "ibwrt" && endsWithRequest(call.bytes.substr(0, call.bytes.size() - 2));
+    if (call.fn == "ibwrt" && endsWithRequest(call.bytes.substr(0, call.bytes.size() - 2))) {
+        // A move whose line did not go out is not awaited and refreshes nothing.
+        e.status = zelk::controller::kSendErrorText;
+        e.position = attempt.positionBefore;
+        return e;
+    }
     if ((call.fn == "ibfind" || call.fn == "ibdev") && lastOpen != clean.size() && k >= lastOpen) {
         e.connected = false;
         e.status = call.fn == "ibfind" ? zelk::gpib::kNoBoardText : zelk::gpib::kConnectErrorText;
-        e.position = attempt.positionBefore;
+        e.position = ""; // no position of a connection that is gone
         return e;
     }
     if (lastRefresh != clean.size() && k >= lastRefresh &&
@@ -190,7 +195,7 @@ void checkOutcome(const Operation& op, Attempt& attempt, const Expected& e,
     auto& w = rig.window();
     const auto& link = w.logic().link;
     EXPECT_FALSE(rig.hung()) << "the wait did not end";
-    EXPECT_EQ(rig.pressedStop(), e.stopNeeded) << "only a move that never started needs Stop";
+    EXPECT_FALSE(rig.pressedStop()) << "no wait for a request that cannot come";
     EXPECT_TRUE(rig.messages.isEmpty()) << "no message box for a bus failure";
     EXPECT_EQ(rig.pause.pauses.size(), e.pauses);
     EXPECT_TRUE(!rig.bus.srq && rig.bus.pollBytes.empty())
@@ -213,9 +218,10 @@ void checkOutcome(const Operation& op, Attempt& attempt, const Expected& e,
     for (QWidget* control : unlockedAtRest(w)) {
         EXPECT_TRUE(control->isEnabled()) << control->objectName().toStdString();
     }
-    EXPECT_EQ(control<QTimer>(w, "Timer1")->isActive(), op.timerRuns);
-    if (op.timerRuns) {
-        EXPECT_EQ(control<QTimer>(w, "Timer1")->interval(), 50);
+    const bool braking = op.endsWithStop && e.status == kMoving;
+    EXPECT_EQ(control<QTimer>(w, "Timer1")->isActive(), op.timerRuns || braking);
+    if (op.timerRuns || braking) {
+        EXPECT_EQ(control<QTimer>(w, "Timer1")->interval(), op.timerRuns ? 50 : 200);
     }
     if (failing) {
         const std::string& fn = calls.at(*failing).fn;
