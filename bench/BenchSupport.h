@@ -3,6 +3,9 @@
 #include "gpib/GpibDriver.h"
 #include "sim/SimBus.h"
 
+#include <QLatin1String>
+#include <QWidget>
+
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -29,6 +32,15 @@ inline double median(std::vector<double> samples) {
 // One line of the benchmark report: a figure beside its target and its ratio to it.
 void printFigure(std::string_view figure, double value, std::string_view unit,
                  std::string_view target, double ratio, bool met);
+
+// A control of a window by its object name; a benchmark without it would measure nothing.
+template <class T> T& control(const QWidget& window, const char* name) {
+    T* found = window.findChild<T*>(QLatin1String(name));
+    if (found == nullptr) {
+        qFatal("%s has no control named %s", qPrintable(window.objectName()), name);
+    }
+    return *found;
+}
 
 // The panel's benchmarks run without a display unless told otherwise.
 void useOffscreenPlatform();

@@ -4,6 +4,9 @@
 // throughout the wait.
 #include "SimPanel.h"
 
+#include <QLineEdit>
+#include <QPushButton>
+
 #include <cstdio>
 
 int main(int argc, char** argv) {
@@ -14,13 +17,15 @@ int main(int argc, char** argv) {
 
     SimPanel panel(argc, argv);
     panel.chooseMoveStyle(1);
-    panel.window.txtRate->setText(QStringLiteral("100"));
-    panel.window.txtSpeed->setText(QStringLiteral("5000"));
-    EnableWatch unlocked(*panel.window.btnSetPosition); // the last control the unlock enables
+    control<QLineEdit>(panel.window, "txtRate").setText(QStringLiteral("100"));
+    control<QLineEdit>(panel.window, "txtSpeed").setText(QStringLiteral("5000"));
+    auto& setPosition = control<QPushButton>(panel.window, "btnSetPosition");
+    auto& step = control<QLineEdit>(panel.window, "txtStep");
+    EnableWatch unlocked(setPosition); // the last control the unlock enables
     int timerRefreshes = 0;
     panel.bus.onWrite = [&](std::string_view line) {
         // A refresh while the panel is locked is one of the timer's.
-        const bool locked = !panel.window.btnSetPosition->isEnabled();
+        const bool locked = !setPosition.isEnabled();
         timerRefreshes += locked && line == "A1?IB\r\n" ? 1 : 0;
     };
 
@@ -30,7 +35,7 @@ int main(int argc, char** argv) {
             timerRefreshes = 0;
         }
         // 200 to 1190 pulses: moves of about 0.1 s to 0.3 s.
-        panel.window.txtStep->setText(QString::number(200 + (run * 337) % 1000));
+        step.setText(QString::number(200 + (run * 337) % 1000));
         panel.pressAndRelease(run % 2); // up and down in turn, so the stage stays near home
         const auto moveEnd = panel.bus.controller().axis(1).moveEnd;
         if (run >= kWarmUp) {

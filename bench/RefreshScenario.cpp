@@ -1,5 +1,7 @@
 #include "RefreshScenario.h"
 
+#include "BenchSupport.h"
+
 #include <string_view>
 
 namespace zelk::bench {
@@ -18,9 +20,11 @@ constexpr std::array<Exchange, 3> kRefreshExchanges{{
 
 } // namespace
 
-RefreshScenario::RefreshScenario() {
+RefreshScenario::RefreshScenario()
+    : statusBox_(&control<QLineEdit>(window_, "txtStatus")),
+      positionBox_(&control<QLineEdit>(window_, "txtPosition")) {
     window_.show();
-    status_ = window_.txtStatus->text();
+    status_ = statusBox_->text();
 }
 
 void RefreshScenario::startJog() {
@@ -31,8 +35,8 @@ void RefreshScenario::startJog() {
     motion.btnMove_MouseDown(direction_ > 0 ? 0 : 1);
     clock_->advance(std::chrono::seconds(1)); // past the ramp, at the drive speed
     window_.logic().Timer1_Timer();
-    status_ = window_.txtStatus->text();
-    position_ = window_.txtPosition->text().toInt();
+    status_ = statusBox_->text();
+    position_ = positionBox_->text().toInt();
 }
 
 void RefreshScenario::refresh() {
@@ -54,8 +58,8 @@ void RefreshScenario::driverCalls() {
 
 void RefreshScenario::textBoxWrites() {
     tick();
-    window_.txtStatus->setText(status_);
-    window_.txtPosition->setText(QString::number(position_ += direction_));
+    statusBox_->setText(status_);
+    positionBox_->setText(QString::number(position_ += direction_));
 }
 
 } // namespace zelk::bench

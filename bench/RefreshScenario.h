@@ -5,6 +5,7 @@
 #include "sim/Clock.h"
 #include "sim/SimBus.h"
 
+#include <QLineEdit>
 #include <QString>
 
 #include <array>
@@ -40,6 +41,8 @@ class RefreshScenario {
     std::array<char, 256> reply_{};
     int position_ = 0;
     QString status_;
+    QLineEdit* statusBox_;
+    QLineEdit* positionBox_;
 };
 
 } // namespace zelk::bench

@@ -1,6 +1,10 @@
 #include "SimPanel.h"
 
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
+
+#include <array>
 
 namespace zelk::bench {
 namespace {
@@ -13,6 +17,15 @@ int& prepared(int& argc) {
     return argc;
 }
 
+const char* moveButtonName(int index) {
+    return index == 0 ? "btnMove_0" : "btnMove_1";
+}
+const char* moveStyleName(int index) {
+    constexpr std::array<const char*, 3> kNames{"optMoveStyle_0", "optMoveStyle_1",
+                                                "optMoveStyle_2"};
+    return kNames.at(static_cast<std::size_t>(index));
+}
+
 } // namespace
 
 SimPanel::SimPanel(int& argc, char** argv) : app(prepared(argc), argv) {
@@ -23,15 +36,15 @@ SimPanel::SimPanel(int& argc, char** argv) : app(prepared(argc), argv) {
 }
 
 void SimPanel::chooseMoveStyle(int index) {
-    QTest::mouseClick(window.optMoveStyle.at(static_cast<std::size_t>(index)), Qt::LeftButton);
+    QTest::mouseClick(&control<QRadioButton>(window, moveStyleName(index)), Qt::LeftButton);
 }
 
 void SimPanel::press(int button) {
-    QTest::mousePress(window.btnMove.at(static_cast<std::size_t>(button)), Qt::LeftButton);
+    QTest::mousePress(&control<QPushButton>(window, moveButtonName(button)), Qt::LeftButton);
 }
 
 void SimPanel::release(int button) {
-    QTest::mouseRelease(window.btnMove.at(static_cast<std::size_t>(button)), Qt::LeftButton);
+    QTest::mouseRelease(&control<QPushButton>(window, moveButtonName(button)), Qt::LeftButton);
 }
 
 void SimPanel::pressAndRelease(int button) {

@@ -5,6 +5,8 @@
 #include "SimPanel.h"
 
 #include <QCoreApplication>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 #include <cstdio>
@@ -64,9 +66,11 @@ int main(int argc, char** argv) {
 
     SimPanel panel(argc, argv);
     panel.chooseMoveStyle(1);
-    panel.window.txtStep->setText(QStringLiteral("20000")); // 20 s at 1000 pps: Stop ends it
-    Clicker clicker(*panel.window.btnStop);
-    ReleaseWatch released(*panel.window.btnStop);
+    // 20 s at 1000 pps: Stop ends it
+    control<QLineEdit>(panel.window, "txtStep").setText(QStringLiteral("20000"));
+    auto& stop = control<QPushButton>(panel.window, "btnStop");
+    Clicker clicker(stop);
+    ReleaseWatch released(stop);
 
     std::vector<WallClock::time_point> tests; // the service-request tests of the present run
     tests.reserve(std::size_t{1} << 22);

@@ -4,7 +4,7 @@
 
 namespace zelk::panel {
 
-MoveButton::MoveButton(int index, QWidget* parent) : QPushButton(parent), index_(index) {}
+MoveButton::MoveButton(QWidget* parent) : QPushButton(parent) {}
 
 void MoveButton::mousePressEvent(QMouseEvent* event) {
     event->accept();

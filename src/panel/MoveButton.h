@@ -12,10 +12,13 @@ namespace zelk::panel {
 // lost while the press is still being handled is reported when that handling returns.
 class MoveButton final : public QPushButton {
     Q_OBJECT
+    // Which move button of the window this is, as its signals report it; the form sets it.
+    Q_PROPERTY(int index READ index WRITE setIndex)
 
   public:
-    MoveButton(int index, QWidget* parent);
+    explicit MoveButton(QWidget* parent = nullptr);
     [[nodiscard]] int index() const { return index_; }
+    void setIndex(int index) { index_ = index; }
     [[nodiscard]] bool isHeld() const { return held_; }
 
   signals:
@@ -32,7 +35,7 @@ class MoveButton final : public QPushButton {
   private:
     void loseHold();
 
-    int index_;
+    int index_ = 0;
     bool held_ = false;
     bool inPress_ = false;
     bool lostInPress_ = false;

@@ -1,9 +1,10 @@
 #include "panel/ZelkControl.h"
 
 #include "controller/Numbers.h"
-#include "panel/FormLayout.h"
 #include "panel/Termination.h"
+#include "panel/WindowSetup.h"
 #include "panel/dlgSetPosition.h"
+#include "ui_ZelkControl.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -41,22 +42,59 @@ void configureApplication() {
 }
 
 ZelkControl::ZelkControl(gpib::GpibDriver& driver, gpib::Pause& pause)
-    : logic_(driver, pause, *this) {
-    setWindowTitle(QStringLiteral("Zelkｺﾝﾄﾛｰﾗ・ｻﾝﾌﾟﾙﾌﾟﾛｸﾞﾗﾑ"));
-    applyWindowFrame(*this, 6750, 5145);
-    buildControls();
+    : ui_(std::make_unique<Ui::ZelkControl>()), Timer1(new QTimer(this)),
+      logic_(driver, pause, *this) {
+    applyWindowFrame(*this);
+    ui_->setupUi(this);
+    setUpControls();
     wireEvents();
     Form_Load();
 }
 
+ZelkControl::~ZelkControl() = default;
+
+void ZelkControl::setUpControls() {
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    // A coarse timer may stray by 5 % of its interval; the jog's refresh keeps to 50 ms.
+    Timer1->setTimerType(Qt::PreciseTimer);
+    // The number each entry of a list stands for, its index plus the list's first number:
+    // a form holds no item data for a drop-down list.
+    const std::pair<QComboBox*, int> numberings[] = {
+        {ui_->cmbOrg, 1}, {ui_->cmbAxis, 1}, {ui_->cmbAddress, 0}, {ui_->cmbBoardNumber, 0}};
+    for (const auto& [list, first] : numberings) {
+        for (int i = 0; i < list->count(); ++i) {
+            list->setItemData(i, first + i);
+        }
+    }
+    // The form groups the move-style options; the ids the group reports, each option's index,
+    // are not a form's to hold.
+    int id = 0;
+    for (QRadioButton* option : moveStyleOptions()) {
+        ui_->optMoveStyle->setId(option, id++);
+    }
+    setButtonFaceBackground(*ui_->txtStatus);
+    setButtonFaceBackground(*ui_->txtPosition);
+    // The focus starts on the first control of the form's tab order: a form names no focus
+    // to start with, and the focus chain it builds is a ring without a first.
+    ui_->btnMove_1->setFocus();
+}
+
+std::array<MoveButton*, 2> ZelkControl::moveButtons() const {
+    return {ui_->btnMove_0, ui_->btnMove_1};
+}
+
+std::array<QRadioButton*, 3> ZelkControl::moveStyleOptions() const {
+    return {ui_->optMoveStyle_0, ui_->optMoveStyle_1, ui_->optMoveStyle_2};
+}
+
 void ZelkControl::wireEvents() {
     connect(Timer1, &QTimer::timeout, this, [this] { logic_.Timer1_Timer(); });
-    for (QComboBox* list : {cmbBoardNumber, cmbAddress, cmbAxis}) {
+    for (QComboBox* list : {ui_->cmbBoardNumber, ui_->cmbAddress, ui_->cmbAxis}) {
         connect(list, &QComboBox::activated, this, [this, list] { listChosen(list); });
     }
-    connect(optMoveStyleGroup, &QButtonGroup::idClicked, this,
+    connect(ui_->optMoveStyle, &QButtonGroup::idClicked, this,
             [this](int index) { optMoveStyle_Click(index); });
-    for (MoveButton* button : btnMove) {
+    for (MoveButton* button : moveButtons()) {
         connect(button, &MoveButton::holdStarted, this,
                 [this](int index) { logic_.btnMove_MouseDown(index); });
         connect(button, &MoveButton::holdReleased, this,
@@ -64,26 +102,27 @@ void ZelkControl::wireEvents() {
         connect(button, &MoveButton::holdLost, this,
                 [this](int index) { logic_.btnMove_HoldLost(index); });
     }
-    connect(btnStop, &QPushButton::clicked, this, [this] { logic_.btnStop_Click(); });
-    connect(btnClose, &QPushButton::clicked, this, [this] { logic_.btnClose_Click(); });
-    connect(btnSetPosition, &QPushButton::clicked, this, [this] { logic_.btnSetPosition_Click(); });
+    connect(ui_->btnStop, &QPushButton::clicked, this, [this] { logic_.btnStop_Click(); });
+    connect(ui_->btnClose, &QPushButton::clicked, this, [this] { logic_.btnClose_Click(); });
+    connect(ui_->btnSetPosition, &QPushButton::clicked, this,
+            [this] { logic_.btnSetPosition_Click(); });
 }
 
 void ZelkControl::Form_Load() {
-    selectListEntry(cmbAxis, 0);
-    selectListEntry(cmbBoardNumber, 0);
-    selectListEntry(cmbAddress, 7);
-    txtLSpeed->setText(QStringLiteral("100"));
-    txtRate->setText(QStringLiteral("200"));
-    txtSpeed->setText(QStringLiteral("1000"));
+    selectListEntry(ui_->cmbAxis, 0);
+    selectListEntry(ui_->cmbBoardNumber, 0);
+    selectListEntry(ui_->cmbAddress, 7);
+    ui_->txtLSpeed->setText(QStringLiteral("100"));
+    ui_->txtRate->setText(QStringLiteral("200"));
+    ui_->txtSpeed->setText(QStringLiteral("1000"));
     chooseMoveStyle(0);
-    txtStep->setText(QStringLiteral("100"));
-    cmbOrg->setCurrentIndex(0);
+    ui_->txtStep->setText(QStringLiteral("100"));
+    ui_->cmbOrg->setCurrentIndex(0);
     Timer1->stop();
 }
 
 void ZelkControl::listChosen(QComboBox* list) {
-    if (list == cmbAxis) {
+    if (list == ui_->cmbAxis) {
         logic_.cmbAxis_Click();
     } else {
         logic_.cmbBoardOrAddress_Click();
@@ -96,7 +135,7 @@ void ZelkControl::selectListEntry(QComboBox* list, int index) {
 }
 
 void ZelkControl::chooseMoveStyle(int index) {
-    optMoveStyle.at(static_cast<std::size_t>(index))->setChecked(true);
+    moveStyleOptions().at(static_cast<std::size_t>(index))->setChecked(true);
     optMoveStyle_Click(index);
 }
 
@@ -105,18 +144,19 @@ void ZelkControl::optMoveStyle_Click(int index) {
         return;
     }
     const MoveStyleLook& look = kMoveStyleLooks.at(static_cast<std::size_t>(index));
-    btnMove[0]->setText(QString::fromUtf8(look.plusCaption));
-    btnMove[1]->setText(QString::fromUtf8(look.minusCaption));
-    txtStep->setEnabled(look.stepEnabled);
-    look.stepEnabled ? setWindowBackground(*txtStep) : setButtonFaceBackground(*txtStep);
-    cmbOrg->setEnabled(look.originEnabled);
-    look.originEnabled ? setWindowBackground(*cmbOrg) : setButtonFaceBackground(*cmbOrg);
+    ui_->btnMove_0->setText(QString::fromUtf8(look.plusCaption));
+    ui_->btnMove_1->setText(QString::fromUtf8(look.minusCaption));
+    ui_->txtStep->setEnabled(look.stepEnabled);
+    look.stepEnabled ? setWindowBackground(*ui_->txtStep) : setButtonFaceBackground(*ui_->txtStep);
+    ui_->cmbOrg->setEnabled(look.originEnabled);
+    look.originEnabled ? setWindowBackground(*ui_->cmbOrg) : setButtonFaceBackground(*ui_->cmbOrg);
 }
 
 void ZelkControl::ControlEnable(bool bEnable) {
     const std::array<QWidget*, 11> locked{
-        cmbBoardNumber, cmbAddress, cmbAxis,    optMoveStyle[0], optMoveStyle[1], optMoveStyle[2],
-        txtStep,        cmbOrg,     btnMove[0], btnMove[1],      btnSetPosition};
+        ui_->cmbBoardNumber, ui_->cmbAddress,     ui_->cmbAxis,       ui_->optMoveStyle_0,
+        ui_->optMoveStyle_1, ui_->optMoveStyle_2, ui_->txtStep,       ui_->cmbOrg,
+        ui_->btnMove_0,      ui_->btnMove_1,      ui_->btnSetPosition};
     // Disabling the focused move button hands the focus on to a speed entry with its text
     // selected, where the next key typed would replace it: the focus goes back after the lock.
     if (!bEnable) {
@@ -144,17 +184,17 @@ void ZelkControl::closeEvent(QCloseEvent* event) {
 }
 
 void ZelkControl::showStatus(std::string_view text) {
-    txtStatus->setText(utf8(text));
+    ui_->txtStatus->setText(utf8(text));
 }
 void ZelkControl::showPosition(std::string_view text) {
-    txtPosition->setText(utf8(text));
+    ui_->txtPosition->setText(utf8(text));
 }
 
 controller::MoveStyle ZelkControl::moveStyle() {
-    if (optMoveStyle[0]->isChecked()) {
+    if (ui_->optMoveStyle_0->isChecked()) {
         return controller::MoveStyle::Continuous;
     }
-    if (optMoveStyle[1]->isChecked()) {
+    if (ui_->optMoveStyle_1->isChecked()) {
         return controller::MoveStyle::Step;
     }
     return controller::MoveStyle::OriginReturn;
@@ -163,15 +203,15 @@ controller::MoveStyle ZelkControl::moveStyle() {
 QLineEdit* ZelkControl::entryField(controller::Entry entry) const {
     switch (entry) {
     case controller::Entry::InitialSpeed:
-        return txtLSpeed;
+        return ui_->txtLSpeed;
     case controller::Entry::Rate:
-        return txtRate;
+        return ui_->txtRate;
     case controller::Entry::DriveSpeed:
-        return txtSpeed;
+        return ui_->txtSpeed;
     case controller::Entry::Step:
         break;
     }
-    return txtStep;
+    return ui_->txtStep;
 }
 
 std::string ZelkControl::entryText(controller::Entry entry) {
@@ -241,7 +281,27 @@ std::optional<std::string> ZelkControl::askNewPosition() {
     if (!dialog.OK) {
         return std::nullopt;
     }
-    return dialog.txtNewPosition->text().toStdString();
+    return dialog.entry().toStdString();
+}
+
+std::int32_t ZelkControl::axisNumber() {
+    return itemData(ui_->cmbAxis);
+}
+std::int32_t ZelkControl::originMode() {
+    return itemData(ui_->cmbOrg);
+}
+std::int32_t ZelkControl::boardNumber() {
+    return itemData(ui_->cmbBoardNumber);
+}
+int ZelkControl::boardIndex() {
+    return ui_->cmbBoardNumber->currentIndex();
+}
+int ZelkControl::addressIndex() {
+    return ui_->cmbAddress->currentIndex();
+}
+
+void ZelkControl::setCloseEnabled(bool enabled) {
+    ui_->btnClose->setEnabled(enabled);
 }
 
 std::int32_t ZelkControl::itemData(const QComboBox* list) {

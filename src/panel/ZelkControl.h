@@ -5,13 +5,9 @@
 #include "gpib/GpibDriver.h"
 #include "panel/MoveButton.h"
 
-#include <QButtonGroup>
 #include <QComboBox>
-#include <QGroupBox>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-#include <QPushButton>
 #include <QRadioButton>
 #include <QString>
 #include <QTimer>
@@ -19,6 +15,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace zelk::panel {
@@ -30,8 +27,12 @@ inline constexpr const char* kApplicationTitle = "ZelkControl";
 // read exactly as set.
 void configureApplication();
 
-// The operator panel: holds the controls, wires their events to the panel logic and offers
-// them to it.
+namespace Ui {
+class ZelkControl;
+}
+
+// The operator panel: its form holds the controls; the window wires their events to the panel
+// logic and offers them to it.
 class ZelkControl final : public QWidget, public controller::PanelPort {
     Q_OBJECT
 
@@ -40,6 +41,7 @@ class ZelkControl final : public QWidget, public controller::PanelPort {
 
     // Builds the controls and runs the start-up: opens board 0 at address 7 through `driver`.
     ZelkControl(gpib::GpibDriver& driver, gpib::Pause& pause);
+    ~ZelkControl() override;
 
     // The entry check of the numeric fields (also used by the set-position dialog).
     bool NumberCheck(QLineEdit* ctlText, std::int32_t lLow, std::int32_t lHigh);
@@ -59,11 +61,11 @@ class ZelkControl final : public QWidget, public controller::PanelPort {
 
     // PanelPort
     void showStatus(std::string_view text) override;
-    std::int32_t axisNumber() override { return itemData(cmbAxis); }
-    std::int32_t originMode() override { return itemData(cmbOrg); }
-    std::int32_t boardNumber() override { return itemData(cmbBoardNumber); }
-    int boardIndex() override { return cmbBoardNumber->currentIndex(); }
-    int addressIndex() override { return cmbAddress->currentIndex(); }
+    std::int32_t axisNumber() override;
+    std::int32_t originMode() override;
+    std::int32_t boardNumber() override;
+    int boardIndex() override;
+    int addressIndex() override;
     void showPosition(std::string_view text) override;
     controller::MoveStyle moveStyle() override;
     std::string entryText(controller::Entry entry) override;
@@ -72,50 +74,17 @@ class ZelkControl final : public QWidget, public controller::PanelPort {
     void ControlEnable(bool bEnable) override;
     void setTimerInterval(int ms) override { Timer1->setInterval(ms); }
     void setTimerEnabled(bool enabled) override;
-    void setCloseEnabled(bool enabled) override { btnClose->setEnabled(enabled); }
+    void setCloseEnabled(bool enabled) override;
     void processEvents() override;
     std::chrono::milliseconds now() override;
     void closeWindow() override { close(); }
     std::optional<std::string> askNewPosition() override;
 
-    // The controls, by their names.
-    QTimer* Timer1;
-    QLineEdit* txtStatus;
-    QLineEdit* txtPosition;
-    QPushButton* btnClose;
-    QPushButton* btnSetPosition;
-    std::array<MoveButton*, 2> btnMove{};
-    QPushButton* btnStop;
-    QGroupBox* Frame3;
-    QComboBox* cmbOrg;
-    QLineEdit* txtStep;
-    std::array<QRadioButton*, 3> optMoveStyle{};
-    QButtonGroup* optMoveStyleGroup;
-    QLabel* Label10;
-    QGroupBox* Frame2;
-    QLineEdit* txtSpeed;
-    QLineEdit* txtRate;
-    QLineEdit* txtLSpeed;
-    QLabel* Label9;
-    QLabel* Label8;
-    QLabel* Label6;
-    QLabel* Label5;
-    QLabel* Label4;
-    QGroupBox* Frame1;
-    QComboBox* cmbAxis;
-    QComboBox* cmbAddress;
-    QComboBox* cmbBoardNumber;
-    QLabel* Label3;
-    QLabel* Label2;
-    QLabel* Label1;
-    QLabel* Label12;
-    QLabel* Label11;
-
   protected:
     void closeEvent(QCloseEvent* event) override;
 
   private:
-    void buildControls();
+    void setUpControls();
     void wireEvents();
     void Form_Load();
     void optMoveStyle_Click(int index);
@@ -124,8 +93,13 @@ class ZelkControl final : public QWidget, public controller::PanelPort {
     void chooseMoveStyle(int index);
     void listChosen(QComboBox* list);
     [[nodiscard]] QLineEdit* entryField(controller::Entry entry) const;
+    [[nodiscard]] std::array<MoveButton*, 2> moveButtons() const;
+    [[nodiscard]] std::array<QRadioButton*, 3> moveStyleOptions() const;
     static std::int32_t itemData(const QComboBox* list);
 
+    std::unique_ptr<Ui::ZelkControl> ui_;
+    // The refresh timer of the panel logic; not a control, so not in the form.
+    QTimer* Timer1;
     controller::PanelLogic logic_;
     MessagePresenter presenter_;
     QPointer<QWidget> focusBeforeLock_;

@@ -1,44 +1,31 @@
 #include "panel/dlgSetPosition.h"
 
-#include "panel/FormLayout.h"
+#include "panel/WindowSetup.h"
 #include "panel/ZelkControl.h"
+#include "ui_dlgSetPosition.h"
 
 #include <QKeyEvent>
 
-#include <array>
-
 namespace zelk::panel {
 
-dlgSetPosition::dlgSetPosition(ZelkControl& checker) : QDialog(nullptr), checker_(checker) {
-    setObjectName(QStringLiteral("dlgSetPosition"));
-    setWindowTitle(QStringLiteral("ポジション入力"));
-    applyWindowFrame(*this, 2910, 1215);
+dlgSetPosition::dlgSetPosition(ZelkControl& checker)
+    : QDialog(nullptr), ui_(std::make_unique<Ui::dlgSetPosition>()), checker_(checker) {
+    applyWindowFrame(*this);
+    ui_->setupUi(this);
+    // The first control of the form's tab order (a form names no focus to start with).
+    ui_->OKButton->setFocus();
+    connect(ui_->OKButton, &QPushButton::clicked, this, [this] { OKButton_Click(); });
+    connect(ui_->CancelButton, &QPushButton::clicked, this, [this] { CancelButton_Click(); });
+}
 
-    txtNewPosition = new QLineEdit(QStringLiteral("0"), this);
-    txtNewPosition->setObjectName(QStringLiteral("txtNewPosition"));
-    txtNewPosition->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    CancelButton = new QPushButton(QStringLiteral("ｷｬﾝｾﾙ"), this);
-    CancelButton->setObjectName(QStringLiteral("CancelButton"));
-    OKButton = new QPushButton(QStringLiteral("OK"), this);
-    OKButton->setObjectName(QStringLiteral("OKButton"));
-    for (QPushButton* button : {CancelButton, OKButton}) {
-        button->setAutoDefault(false);
-        button->setDefault(false);
-    }
+dlgSetPosition::~dlgSetPosition() = default;
 
-    const std::array<Placement, 3> placements{{
-        {txtNewPosition, 840, 240, 1335, 375, 2},
-        {CancelButton, 1560, 720, 1215, 375, 1},
-        {OKButton, 120, 720, 1215, 375, 0},
-    }};
-    applyPlacements(placements);
-
-    connect(OKButton, &QPushButton::clicked, this, [this] { OKButton_Click(); });
-    connect(CancelButton, &QPushButton::clicked, this, [this] { CancelButton_Click(); });
+QString dlgSetPosition::entry() const {
+    return ui_->txtNewPosition->text();
 }
 
 void dlgSetPosition::OKButton_Click() {
-    if (checker_.NumberCheck(txtNewPosition, -8000000, 8000000)) {
+    if (checker_.NumberCheck(ui_->txtNewPosition, -8000000, 8000000)) {
         OK = true;
         hide();
         return;

@@ -1,12 +1,16 @@
 #pragma once
 
 #include <QDialog>
-#include <QLineEdit>
-#include <QPushButton>
+#include <QString>
+
+#include <memory>
 
 namespace zelk::panel {
 
 class ZelkControl;
+namespace Ui {
+class dlgSetPosition;
+}
 
 // Asks for a new value of the position counter. A new dialog is made for every use.
 class dlgSetPosition final : public QDialog {
@@ -15,13 +19,12 @@ class dlgSetPosition final : public QDialog {
   public:
     // `checker` checks the entry and shows the entry-error message.
     explicit dlgSetPosition(ZelkControl& checker);
+    ~dlgSetPosition() override;
 
     // True when the dialog was confirmed with a valid entry.
     bool OK = false;
-
-    QLineEdit* txtNewPosition;
-    QPushButton* CancelButton;
-    QPushButton* OKButton;
+    // The entry as typed.
+    [[nodiscard]] QString entry() const;
 
   protected:
     // Neither Enter nor Escape answers the dialog.
@@ -31,6 +34,7 @@ class dlgSetPosition final : public QDialog {
     void OKButton_Click();
     void CancelButton_Click() { hide(); }
 
+    std::unique_ptr<Ui::dlgSetPosition> ui_;
     ZelkControl& checker_;
 };
 

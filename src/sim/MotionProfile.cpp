@@ -22,9 +22,9 @@ double timeToCover(double v, double a, double x) {
 
 } // namespace
 
-Profile Profile::trapezoid(double startSpeed, double driveSpeed, double rampSeconds,
-                           double distance) {
-    Profile p;
+MotionProfile MotionProfile::trapezoid(double startSpeed, double driveSpeed, double rampSeconds,
+                                       double distance) {
+    MotionProfile p;
     const double entry = std::min(startSpeed, driveSpeed);
     if (rampSeconds <= 0 || entry >= driveSpeed) {
         p.entry_ = p.peak_ = p.exit_ = driveSpeed;
@@ -46,8 +46,8 @@ Profile Profile::trapezoid(double startSpeed, double driveSpeed, double rampSeco
     return p;
 }
 
-Profile Profile::deceleration(double speed, double endSpeed, double rate) {
-    Profile p;
+MotionProfile MotionProfile::deceleration(double speed, double endSpeed, double rate) {
+    MotionProfile p;
     p.entry_ = p.peak_ = speed;
     p.exit_ = std::min(speed, endSpeed);
     p.rate_ = rate;
@@ -57,12 +57,12 @@ Profile Profile::deceleration(double speed, double endSpeed, double rate) {
     return p;
 }
 
-double Profile::distance() const {
+double MotionProfile::distance() const {
     return (entry_ + peak_) / 2 * accelTime_ + peak_ * cruiseTime_ +
            (peak_ + exit_) / 2 * decelTime_;
 }
 
-double Profile::distanceAt(double t) const {
+double MotionProfile::distanceAt(double t) const {
     t = std::clamp(t, 0.0, duration());
     if (t <= accelTime_) {
         return travelled(entry_, rate_, t);
@@ -76,7 +76,7 @@ double Profile::distanceAt(double t) const {
     return x + travelled(peak_, -rate_, t - cruiseTime_);
 }
 
-double Profile::speedAt(double t) const {
+double MotionProfile::speedAt(double t) const {
     t = std::clamp(t, 0.0, duration());
     if (t <= accelTime_) {
         return entry_ + rate_ * t;
@@ -87,7 +87,7 @@ double Profile::speedAt(double t) const {
     return peak_ - rate_ * (t - accelTime_ - cruiseTime_);
 }
 
-double Profile::timeAt(double x) const {
+double MotionProfile::timeAt(double x) const {
     const double accelDistance = travelled(entry_, rate_, accelTime_);
     if (x <= accelDistance) {
         return accelTime_ > 0 ? timeToCover(entry_, rate_, std::max(0.0, x)) : 0.0;

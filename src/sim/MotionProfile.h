@@ -5,20 +5,20 @@ namespace zelk::sim {
 // The speed over time of one leg of a move: a ramp at a constant rate from the entry speed up
 // to the peak, a run at the peak, and a ramp at the same rate down to the exit speed, where the
 // leg ends. Distances are in pulses, times in seconds, speeds in pulses per second.
-class Profile {
+class MotionProfile {
   public:
     // A leg of `distance` pulses that starts at `startSpeed`, ramps to `driveSpeed` in
     // `rampSeconds`, and ramps back down to `startSpeed` so that it ends exactly on its target.
     // A leg too short for both ramps turns back before reaching `driveSpeed`. A start speed
     // above the drive speed is lowered to it, and a ramp time of 0 means no ramps: such legs
     // run at the drive speed throughout.
-    static Profile trapezoid(double startSpeed, double driveSpeed, double rampSeconds,
-                             double distance);
+    static MotionProfile trapezoid(double startSpeed, double driveSpeed, double rampSeconds,
+                                   double distance);
 
     // A leg that brakes from `speed` to `endSpeed` at `rate` pulses per second squared. A
     // stepping motor stops outright from its start speed, so a rate of 0, or a speed already
     // at or below `endSpeed`, gives a leg of no length.
-    static Profile deceleration(double speed, double endSpeed, double rate);
+    static MotionProfile deceleration(double speed, double endSpeed, double rate);
 
     [[nodiscard]] double distance() const;
     [[nodiscard]] double duration() const { return accelTime_ + cruiseTime_ + decelTime_; }

@@ -30,14 +30,14 @@ double seconds(Time t) {
     return std::chrono::duration<double>(t).count();
 }
 
-Profile rampedProfile(const Speeds& s, double distance) {
-    return Profile::trapezoid(static_cast<double>(s.start), static_cast<double>(s.drive),
-                              static_cast<double>(s.rampMs) / 1000.0, distance);
+MotionProfile rampedProfile(const Speeds& s, double distance) {
+    return MotionProfile::trapezoid(static_cast<double>(s.start), static_cast<double>(s.drive),
+                                    static_cast<double>(s.rampMs) / 1000.0, distance);
 }
 
-Profile creepProfile(const Speeds& s, double distance) {
+MotionProfile creepProfile(const Speeds& s, double distance) {
     const auto creep = static_cast<double>(std::min(s.start, s.drive));
-    return Profile::trapezoid(creep, creep, 0, distance);
+    return MotionProfile::trapezoid(creep, creep, 0, distance);
 }
 
 // Pulses put out so far: a pulse counts once it is complete.
@@ -54,7 +54,7 @@ double SimAxis::Leg::positionAt(Time now) const {
     return from + direction * covered;
 }
 
-SimAxis::Leg& SimAxis::addLeg(Time start, double from, int direction, const Profile& profile,
+SimAxis::Leg& SimAxis::addLeg(Time start, double from, int direction, const MotionProfile& profile,
                               double length) {
     const Time end =
         start + std::chrono::ceil<Time>(std::chrono::duration<double>(profile.timeAt(length)));
@@ -113,7 +113,7 @@ void SimAxis::startOriginReturn(Time now, const Speeds& speeds) {
     std::int64_t from = mechanical_;
     for (const Waypoint& point : route) {
         const auto distance = static_cast<double>(std::abs(point.target - from));
-        const Profile profile =
+        const MotionProfile profile =
             point.creep ? creepProfile(speeds, distance) : rampedProfile(speeds, distance);
         start = addLeg(start, static_cast<double>(from), point.target >= from ? 1 : -1, profile,
                        distance)
@@ -131,7 +131,7 @@ void SimAxis::stop(Time now) {
     const Leg running = legs_.front();
     const double t = seconds(now - running.start);
     const double covered = std::min(running.profile.distanceAt(t), running.length);
-    const Profile brake = Profile::deceleration(
+    const MotionProfile brake = MotionProfile::deceleration(
         running.profile.speedAt(t), running.profile.exitSpeed(), running.profile.rate());
     legs_.clear();
     // The braking distance never runs past the end of the running leg, so a limit switch still

@@ -62,13 +62,14 @@ class SimAxis {
         Time start;
         double from;
         int direction;
-        Profile profile;
+        MotionProfile profile;
         double length;
         Time end;
         [[nodiscard]] double positionAt(Time now) const;
     };
 
-    Leg& addLeg(Time start, double from, int direction, const Profile& profile, double length);
+    Leg& addLeg(Time start, double from, int direction, const MotionProfile& profile,
+                double length);
 
     std::deque<Leg> legs_;
     std::int64_t mechanical_ = kPowerOnPosition;

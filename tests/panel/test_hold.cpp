@@ -20,28 +20,28 @@ const Strings kStopAndRefresh{"E", "A1?IB", "A1?IA", "A1?S"};
 
 TEST_P(HoldLostTest, InContinuousStyleTheJogStopsOnce) {
     auto& p = started();
-    QTest::mousePress(p.btnMove[0], Qt::LeftButton);
+    QTest::mousePress(moveButton(p, 0), Qt::LeftButton);
     ASSERT_EQ(bus.lines(), Strings{"A1#L100R200F1000P8000000UG"});
     bus.clear();
     GetParam().endHold(p);
     EXPECT_EQ(bus.lines(), kStopAndRefresh);
-    EXPECT_FALSE(p.Timer1->isActive());
+    EXPECT_FALSE(control<QTimer>(p, "Timer1")->isActive());
     bus.clear();
-    p.btnMove[0]->setEnabled(true);
-    p.btnMove[0]->show();
-    QTest::mouseRelease(p.btnMove[0], Qt::LeftButton);
+    moveButton(p, 0)->setEnabled(true);
+    moveButton(p, 0)->show();
+    QTest::mouseRelease(moveButton(p, 0), Qt::LeftButton);
     EXPECT_EQ(bus.count(), 0U) << "the late release does nothing more";
 }
 
 TEST_P(HoldLostTest, InStepStyleNothingStarts) {
     auto& p = started();
-    QTest::mouseClick(p.optMoveStyle[1], Qt::LeftButton);
-    QTest::mousePress(p.btnMove[1], Qt::RightButton);
+    QTest::mouseClick(moveStyleOption(p, 1), Qt::LeftButton);
+    QTest::mousePress(moveButton(p, 1), Qt::RightButton);
     bus.clear();
     GetParam().endHold(p);
-    p.btnMove[1]->setEnabled(true);
-    p.btnMove[1]->show();
-    QTest::mouseRelease(p.btnMove[1], Qt::RightButton);
+    moveButton(p, 1)->setEnabled(true);
+    moveButton(p, 1)->show();
+    QTest::mouseRelease(moveButton(p, 1), Qt::RightButton);
     EXPECT_EQ(bus.count(), 0U);
     EXPECT_FALSE(p.logic().motion.bMoving);
 }
@@ -54,33 +54,36 @@ void sendTo(QWidget* w, QEvent::Type type) {
 INSTANTIATE_TEST_SUITE_P(
     Ways, HoldLostTest,
     ::testing::Values(
-        HoldCase{"ButtonHidden", [](auto& p) { p.btnMove[0]->hide(), p.btnMove[1]->hide(); }},
+        HoldCase{"ButtonHidden",
+                 [](auto& p) { moveButton(p, 0)->hide(), moveButton(p, 1)->hide(); }},
         HoldCase{"ButtonDisabled",
-                 [](auto& p) { p.btnMove[0]->setEnabled(false), p.btnMove[1]->setEnabled(false); }},
+                 [](auto& p) {
+                     moveButton(p, 0)->setEnabled(false), moveButton(p, 1)->setEnabled(false);
+                 }},
         HoldCase{"WindowBlocked", [](auto& p) { sendTo(&p, QEvent::WindowBlocked); }},
         HoldCase{"WindowDeactivated", [](auto& p) { sendTo(&p, QEvent::WindowDeactivate); }},
         HoldCase{"GrabTaken",
                  [](auto& p) {
-                     sendTo(p.btnMove[0], QEvent::UngrabMouse);
-                     sendTo(p.btnMove[1], QEvent::UngrabMouse);
+                     sendTo(moveButton(p, 0), QEvent::UngrabMouse);
+                     sendTo(moveButton(p, 1), QEvent::UngrabMouse);
                  }},
-        HoldCase{"FocusTaken", [](auto& p) { p.txtRate->setFocus(); }}),
+        HoldCase{"FocusTaken", [](auto& p) { control<QLineEdit>(p, "txtRate")->setFocus(); }}),
     [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST_F(PanelFixture, LeavingAndReenteringWhileHeldIsNoRelease) {
     auto& p = started();
-    QTest::mousePress(p.btnMove[0], Qt::LeftButton);
-    QTest::mouseMove(p.btnMove[0], QPoint(-20, -20));
-    QTest::mouseMove(p.btnMove[0], QPoint(5, 5));
+    QTest::mousePress(moveButton(p, 0), Qt::LeftButton);
+    QTest::mouseMove(moveButton(p, 0), QPoint(-20, -20));
+    QTest::mouseMove(moveButton(p, 0), QPoint(5, 5));
     EXPECT_EQ(bus.lines(), Strings{"A1#L100R200F1000P8000000UG"});
-    QTest::mouseRelease(p.btnMove[0], Qt::LeftButton);
+    QTest::mouseRelease(moveButton(p, 0), Qt::LeftButton);
     EXPECT_EQ(bus.lines().at(1), "E");
 }
 
 TEST_F(PanelFixture, AModalBoxOnTheJogPressStopsAfterItIsDismissed) {
     auto& p = started();
     p.setMessagePresenter({}); // the real message box
-    p.txtLSpeed->setText("9");
+    control<QLineEdit>(p, "txtLSpeed")->setText("9");
     QString title;
     QString text;
     bool sentWhileShown = false;
@@ -94,15 +97,16 @@ TEST_F(PanelFixture, AModalBoxOnTheJogPressStopsAfterItIsDismissed) {
         sentWhileShown = bus.count() > 1;
         box->button(QMessageBox::Ok)->click();
     });
-    QTest::mousePress(p.btnMove[0], Qt::LeftButton);
+    QTest::mousePress(moveButton(p, 0), Qt::LeftButton);
     EXPECT_EQ(text, "初速度が不正です");
     EXPECT_EQ(title, "ZelkControl");
     EXPECT_FALSE(sentWhileShown);
-    EXPECT_EQ(p.focusWidget(), p.txtLSpeed) << "the wrong entry keeps the window's focus";
-    EXPECT_EQ(p.txtLSpeed->selectedText(), "9");
+    EXPECT_EQ(p.focusWidget(), control<QLineEdit>(p, "txtLSpeed"))
+        << "the wrong entry keeps the window's focus";
+    EXPECT_EQ(control<QLineEdit>(p, "txtLSpeed")->selectedText(), "9");
     EXPECT_EQ(bus.lines(), kStopAndRefresh) << "the swallowed release is handled once";
     bus.clear();
-    QTest::mouseRelease(p.btnMove[0], Qt::LeftButton);
+    QTest::mouseRelease(moveButton(p, 0), Qt::LeftButton);
     EXPECT_EQ(bus.count(), 0U);
 }
 

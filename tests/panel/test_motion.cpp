@@ -11,48 +11,43 @@ const std::string kClear = "ibrsp(17)"; // the press polls a pending request awa
 class MotionTest : public PanelFixture {
   protected:
     void chooseStyle(int option) {
-        QTest::mouseClick(panel->optMoveStyle.at(static_cast<std::size_t>(option)), Qt::LeftButton);
+        chooseMoveStyle(*panel, option);
         bus.clear();
     }
     // The controller ends the move: a request is asserted and its poll byte has 0x40.
     void endMoveWithRequest(int atWait = 1) { bus.requestAtWait = atWait; }
     // Clicks Stop from inside the wait, at its first pass of event processing.
     void stopDuringWait() {
-        QTimer::singleShot(0, panel.get(),
-                           [this] { QTest::mouseClick(panel->btnStop, Qt::LeftButton); });
-    }
-    void click(int button, Qt::MouseButton mouse = Qt::LeftButton) {
-        auto* b = panel->btnMove.at(static_cast<std::size_t>(button));
-        QTest::mousePress(b, mouse);
-        QTest::mouseRelease(b, mouse);
+        QTimer::singleShot(0, panel.get(), [this] {
+            QTest::mouseClick(control<QPushButton>(*panel, "btnStop"), Qt::LeftButton);
+        });
     }
     std::vector<QWidget*> lockedControls() {
-        auto& p = *panel;
-        return {p.cmbBoardNumber,  p.cmbAddress,      p.cmbAxis,       p.optMoveStyle[0],
-                p.optMoveStyle[1], p.optMoveStyle[2], p.txtStep,       p.cmbOrg,
-                p.btnMove[0],      p.btnMove[1],      p.btnSetPosition};
+        return controls(*panel, {"cmbBoardNumber", "cmbAddress", "cmbAxis", "optMoveStyle_0",
+                                 "optMoveStyle_1", "optMoveStyle_2", "txtStep", "cmbOrg",
+                                 "btnMove_0", "btnMove_1", "btnSetPosition"});
     }
 };
 
 TEST_F(MotionTest, AJogRunsWhileTheButtonIsHeldWithAnyMouseButton) {
     for (const Qt::MouseButton mouse : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton}) {
         auto& p = started();
-        QTest::mousePress(p.btnMove[0], mouse);
+        QTest::mousePress(moveButton(p, 0), mouse);
         EXPECT_EQ(bus.log(), (Strings{kClear, "ibwrt(17,\"A1#L100R200F1000P8000000UG\\r\\n\")"}));
-        EXPECT_TRUE(p.Timer1->isActive());
-        EXPECT_EQ(p.Timer1->interval(), 50);
+        EXPECT_TRUE(control<QTimer>(p, "Timer1")->isActive());
+        EXPECT_EQ(control<QTimer>(p, "Timer1")->interval(), 50);
         bus.clear();
-        QTest::mouseRelease(p.btnMove[0], mouse);
+        QTest::mouseRelease(moveButton(p, 0), mouse);
         EXPECT_EQ(bus.log(), concat({{"ibwrt(17,\"E\\r\\n\")"}, refreshCalls()}));
-        EXPECT_FALSE(p.Timer1->isActive());
+        EXPECT_FALSE(control<QTimer>(p, "Timer1")->isActive());
     }
 }
 
 TEST_F(MotionTest, TheMinusButtonJogsDown) {
     auto& p = started();
-    QTest::mousePress(p.btnMove[1], Qt::LeftButton);
+    QTest::mousePress(moveButton(p, 1), Qt::LeftButton);
     EXPECT_EQ(bus.lines(), (Strings{"A1#L100R200F1000P8000000DG"}));
-    QTest::mouseRelease(p.btnMove[1], Qt::LeftButton);
+    QTest::mouseRelease(moveButton(p, 1), Qt::LeftButton);
 }
 
 TEST_F(MotionTest, AStepMoveLocksThePanelWaitsForTheRequestAndUnlocks) {
@@ -67,13 +62,15 @@ TEST_F(MotionTest, AStepMoveLocksThePanelWaitsForTheRequestAndUnlocks) {
             for (QWidget* w : lockedControls()) {
                 lockedDuringWait.push_back(!w->isEnabled());
             }
-            interval = p.Timer1->isActive() ? p.Timer1->interval() : 0;
-            closeEnabled = p.btnClose->isEnabled();
+            interval = control<QTimer>(p, "Timer1")->isActive()
+                           ? control<QTimer>(p, "Timer1")->interval()
+                           : 0;
+            closeEnabled = control<QPushButton>(p, "btnClose")->isEnabled();
             EXPECT_TRUE(p.logic().motion.bMoving);
             EXPECT_FALSE(p.close()) << "no close while the move is awaited";
         }
     };
-    click(0);
+    pressAndRelease(*panel, 0);
     EXPECT_EQ(bus.log(), concat({{kClear, "ibwrt(17,\"A1#L100R200F1000P100UG\\r\\n\")",
                                   "ibwait(0,0)", "ibrsp(17)"},
                                  refreshCalls()}));
@@ -84,22 +81,23 @@ TEST_F(MotionTest, AStepMoveLocksThePanelWaitsForTheRequestAndUnlocks) {
     for (QWidget* w : lockedControls()) {
         EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
     }
-    EXPECT_TRUE(p.btnClose->isEnabled());
-    EXPECT_TRUE(p.txtLSpeed->isEnabled());
-    EXPECT_FALSE(p.Timer1->isActive());
+    EXPECT_TRUE(control<QPushButton>(p, "btnClose")->isEnabled());
+    EXPECT_TRUE(control<QLineEdit>(p, "txtLSpeed")->isEnabled());
+    EXPECT_FALSE(control<QTimer>(p, "Timer1")->isActive());
     EXPECT_FALSE(p.logic().motion.bMoving);
 }
 
 TEST_F(MotionTest, AnOriginReturnSendsModeThenReturnFromEitherButton) {
     auto& p = started();
-    p.cmbOrg->setCurrentIndex(5);
+    control<QComboBox>(p, "cmbOrg")->setCurrentIndex(5);
     for (int button : {0, 1}) {
         chooseStyle(2);
         endMoveWithRequest();
-        click(button, Qt::RightButton);
+        pressAndRelease(*panel, button, Qt::RightButton);
         EXPECT_EQ(bus.lines(), (Strings{"A1*M16", "A1#L100R200F1000OG", "A1?IB", "A1?IA", "A1?S"}));
     }
-    EXPECT_TRUE(p.txtStep->isEnabled()) << "unlocked in every style after the move";
+    EXPECT_TRUE(control<QLineEdit>(p, "txtStep")->isEnabled())
+        << "unlocked in every style after the move";
 }
 
 TEST_F(MotionTest, ARequestWithoutTheEndBitKeepsWaiting) {
@@ -112,7 +110,7 @@ TEST_F(MotionTest, ARequestWithoutTheEndBitKeepsWaiting) {
             bus.pollBytes = {0x01, 0x02, 0x41};
         }
     };
-    click(1);
+    pressAndRelease(*panel, 1);
     const Strings lines = bus.log();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "ibrsp(17)"), 1 + 3);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "ibwait(0,0)"), 3);
@@ -122,7 +120,7 @@ TEST_F(MotionTest, AnErrorOfTheRequestTestEndsTheWait) {
     started();
     chooseStyle(1);
     bus.script["ibwait"] = {{.ret = 0x8100, .status = 0x8100}};
-    click(0);
+    pressAndRelease(*panel, 0);
     EXPECT_EQ(bus.log(),
               concat({{kClear, "ibwrt(17,\"A1#L100R200F1000P100UG\\r\\n\")", "ibwait(0,0)"},
                       refreshCalls()}));
@@ -132,14 +130,14 @@ TEST_F(MotionTest, StopDuringTheWaitEndsItWithTwoRefreshes) {
     auto& p = started();
     chooseStyle(1);
     stopDuringWait();
-    click(0);
+    pressAndRelease(*panel, 0);
     EXPECT_EQ(bus.log(), concat({{kClear, "ibwrt(17,\"A1#L100R200F1000P100UG\\r\\n\")",
                                   "ibwrt(17,\"E\\r\\n\")"},
                                  refreshCalls(),
                                  refreshCalls()}));
     EXPECT_FALSE(p.logic().motion.bMoving);
-    EXPECT_FALSE(p.Timer1->isActive());
-    EXPECT_TRUE(p.btnClose->isEnabled());
+    EXPECT_FALSE(control<QTimer>(p, "Timer1")->isActive());
+    EXPECT_TRUE(control<QPushButton>(p, "btnClose")->isEnabled());
 }
 
 TEST_F(MotionTest, WithoutConnectionAStepMoveIsNotAwaited) {
@@ -148,11 +146,11 @@ TEST_F(MotionTest, WithoutConnectionAStepMoveIsNotAwaited) {
     p.logic().link.GpibClose();
     p.logic().link.GpibOpen(0, 9); // the board is held, nobody listens
     bus.clear();
-    click(0);
+    pressAndRelease(*panel, 0);
     EXPECT_EQ(bus.count(), 0U) << "no device: nothing is written, nothing is awaited";
-    EXPECT_EQ(p.txtStatus->text(), "ＧＰＩＢ送信エラー発生");
-    EXPECT_FALSE(p.Timer1->isActive());
-    for (QWidget* w : std::vector<QWidget*>{p.btnMove[0], p.cmbBoardNumber, p.btnClose}) {
+    EXPECT_EQ(control<QLineEdit>(p, "txtStatus")->text(), "ＧＰＩＢ送信エラー発生");
+    EXPECT_FALSE(control<QTimer>(p, "Timer1")->isActive());
+    for (QWidget* w : controls(p, {"btnMove_0", "cmbBoardNumber", "btnClose"})) {
         EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString() << " stays unlocked";
     }
 }
@@ -161,16 +159,16 @@ TEST_F(MotionTest, StopAndACloseInTheSamePassEndTheProgramWithoutTouchingTheWind
     auto& p = started();
     chooseStyle(1);
     QTimer::singleShot(0, &p, [&p] {
-        QTest::mouseClick(p.btnStop, Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(p, "btnStop"), Qt::LeftButton);
         p.close();
     });
-    click(0);
+    pressAndRelease(*panel, 0);
     EXPECT_FALSE(p.isVisible());
     const Strings log = bus.log();
     ASSERT_GE(log.size(), 2U);
     EXPECT_EQ(Strings(log.end() - 2, log.end()), (Strings{"ibonl(17,0)", "ibonl(16,0)"}))
         << "nothing after the connection went offline";
-    EXPECT_FALSE(p.btnMove[0]->isEnabled()) << "the tail of the move did not run";
+    EXPECT_FALSE(moveButton(p, 0)->isEnabled()) << "the tail of the move did not run";
 }
 
 struct EntryCase {
@@ -186,9 +184,9 @@ TEST_P(EntryCheckTest, TheFirstWrongEntryIsReportedAndNothingIsSent) {
     auto& p = started();
     chooseStyle(GetParam().style);
     for (const auto& [field, text] : GetParam().entries) {
-        p.findChild<QLineEdit*>(field)->setText(QString::fromUtf8(text));
+        control<QLineEdit>(p, field)->setText(QString::fromUtf8(text));
     }
-    click(0);
+    pressAndRelease(*panel, 0);
     if (GetParam().style == 0) {
         // the jog's release stops all the same
         EXPECT_EQ(bus.lines(), (Strings{"E", "A1?IB", "A1?IA", "A1?S"}));
@@ -225,12 +223,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(MotionTest, EntriesAtTheirBoundsGoOutInPlainDecimal) {
     auto& p = started();
     chooseStyle(1);
-    p.txtLSpeed->setText("9999");
-    p.txtRate->setText("1");
-    p.txtSpeed->setText("0999999");
-    p.txtStep->setText("8000000");
+    control<QLineEdit>(p, "txtLSpeed")->setText("9999");
+    control<QLineEdit>(p, "txtRate")->setText("1");
+    control<QLineEdit>(p, "txtSpeed")->setText("0999999");
+    control<QLineEdit>(p, "txtStep")->setText("8000000");
     endMoveWithRequest();
-    click(1);
+    pressAndRelease(*panel, 1);
     EXPECT_EQ(bus.lines().at(0), "A1#L9999R1F999999P8000000DG");
     EXPECT_TRUE(messages.isEmpty());
 }
@@ -238,22 +236,22 @@ TEST_F(MotionTest, EntriesAtTheirBoundsGoOutInPlainDecimal) {
 TEST_F(MotionTest, AWrongStepOnTheDisabledFieldLeavesTheFocusOnTheButton) {
     auto& p = started();
     chooseStyle(2);
-    p.txtStep->setText("abc");
-    p.btnMove[0]->setFocus();
-    click(0);
+    control<QLineEdit>(p, "txtStep")->setText("abc");
+    moveButton(p, 0)->setFocus();
+    pressAndRelease(*panel, 0);
     EXPECT_EQ(messages, QStringList{"移動量が不正です"});
-    EXPECT_EQ(QApplication::focusWidget(), p.btnMove[0]);
-    EXPECT_EQ(p.txtStep->selectedText(), "abc");
+    EXPECT_EQ(QApplication::focusWidget(), moveButton(p, 0));
+    EXPECT_EQ(control<QLineEdit>(p, "txtStep")->selectedText(), "abc");
 }
 
 TEST_F(MotionTest, InStepStyleThePressSendsAndShowsNothing) {
     auto& p = started();
     chooseStyle(1);
-    p.txtLSpeed->setText("1");
-    QTest::mousePress(p.btnMove[0], Qt::LeftButton);
+    control<QLineEdit>(p, "txtLSpeed")->setText("1");
+    QTest::mousePress(moveButton(p, 0), Qt::LeftButton);
     EXPECT_EQ(bus.log(), Strings{kClear});
     EXPECT_TRUE(messages.isEmpty());
-    QTest::mouseRelease(p.btnMove[0], Qt::LeftButton);
+    QTest::mouseRelease(moveButton(p, 0), Qt::LeftButton);
     EXPECT_EQ(messages, QStringList{"初速度が不正です"});
 }
 

@@ -1,8 +1,6 @@
 #include "PanelFixture.h"
 #include "panel/dlgSetPosition.h"
 
-#include <QTimer>
-
 using namespace zelk::test;
 using zelk::panel::dlgSetPosition;
 
@@ -10,30 +8,17 @@ namespace {
 
 class SetPositionTest : public PanelFixture {
   protected:
-    // Runs `inDialog` on the open dialog once it is shown, from inside its modal loop; the
-    // dialog is closed by the close box afterwards if `inDialog` left it open.
-    void withDialog(std::function<void(dlgSetPosition&)> inDialog) {
-        opened = false;
-        QTimer::singleShot(0, [this, inDialog] {
-            auto* dialog = qobject_cast<dlgSetPosition*>(QApplication::activeModalWidget());
-            if (dialog == nullptr) {
-                return;
-            }
-            opened = true;
-            inDialog(*dialog);
-            if (dialog->isVisible()) {
-                dialog->close();
-            }
-        });
-        QTest::mouseClick(panel->btnSetPosition, Qt::LeftButton);
+    void withDialog(const std::function<void(dlgSetPosition&)>& inDialog) {
+        opened = withSetPositionDialog(*panel, inDialog);
     }
     void typeAndConfirm(dlgSetPosition& d, const QString& text) {
-        d.txtNewPosition->selectAll();
-        QTest::keyClicks(d.txtNewPosition, text);
+        auto* entry = control<QLineEdit>(d, "txtNewPosition");
+        entry->selectAll();
+        QTest::keyClicks(entry, text);
         if (text.isEmpty()) {
-            d.txtNewPosition->clear();
+            entry->clear();
         }
-        QTest::mouseClick(d.OKButton, Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(d, "OKButton"), Qt::LeftButton);
     }
     bool opened = false;
 };
@@ -52,15 +37,16 @@ TEST_F(SetPositionTest, TheDialogOpensFreshEveryTime) {
     for (int i = 0; i < 2; ++i) {
         withDialog([](dlgSetPosition& d) {
             EXPECT_EQ(d.windowTitle(), "ポジション入力");
-            EXPECT_EQ(d.txtNewPosition->text(), "0");
+            EXPECT_EQ(control<QLineEdit>(d, "txtNewPosition")->text(), "0");
             EXPECT_FALSE(d.OK);
             EXPECT_EQ(d.size(), QSize(194, 81));
-            EXPECT_EQ(d.OKButton->geometry(), QRect(8, 48, 81, 25));
-            EXPECT_EQ(d.CancelButton->geometry(), QRect(104, 48, 81, 25));
-            EXPECT_EQ(d.txtNewPosition->geometry(), QRect(56, 16, 89, 25));
-            EXPECT_EQ(d.focusWidget(), d.OKButton);
-            EXPECT_EQ(d.OKButton->nextInFocusChain(), d.CancelButton);
-            d.txtNewPosition->setText("123");
+            EXPECT_EQ(control<QPushButton>(d, "OKButton")->geometry(), QRect(8, 48, 81, 25));
+            EXPECT_EQ(control<QPushButton>(d, "CancelButton")->geometry(), QRect(104, 48, 81, 25));
+            EXPECT_EQ(control<QLineEdit>(d, "txtNewPosition")->geometry(), QRect(56, 16, 89, 25));
+            EXPECT_EQ(d.focusWidget(), control<QPushButton>(d, "OKButton"));
+            EXPECT_EQ(control<QPushButton>(d, "OKButton")->nextInFocusChain(),
+                      control<QPushButton>(d, "CancelButton"));
+            control<QLineEdit>(d, "txtNewPosition")->setText("123");
         });
         EXPECT_TRUE(opened);
     }
@@ -77,14 +63,16 @@ TEST_F(SetPositionTest, AcceptedValuesAreSentAndTheFieldShowsTheReadBack) {
         bus.replies["A1?S"] = text.trimmed().toStdString() + "\r\n";
         withDialog([&](dlgSetPosition& d) { typeAndConfirm(d, text); });
         EXPECT_EQ(bus.lines(), (Strings{line, "A1?IB", "A1?IA", "A1?S"}));
-        EXPECT_EQ(panel->txtPosition->text(), text.trimmed());
+        EXPECT_EQ(control<QLineEdit>(*panel, "txtPosition")->text(), text.trimmed());
     }
     EXPECT_TRUE(messages.isEmpty());
 }
 
 TEST_F(SetPositionTest, TheUntouchedEntrySetsZero) {
     started();
-    withDialog([](dlgSetPosition& d) { QTest::mouseClick(d.OKButton, Qt::LeftButton); });
+    withDialog([](dlgSetPosition& d) {
+        QTest::mouseClick(control<QPushButton>(d, "OKButton"), Qt::LeftButton);
+    });
     EXPECT_EQ(bus.lines().at(0), "A1#S0");
 }
 
@@ -97,7 +85,7 @@ TEST_F(SetPositionTest, WrongEntriesAreRefusedAndTheDialogStaysOpen) {
         withDialog([&](dlgSetPosition& d) {
             typeAndConfirm(d, text);
             stillOpen = d.isVisible();
-            selected = d.txtNewPosition->selectedText();
+            selected = control<QLineEdit>(d, "txtNewPosition")->selectedText();
             EXPECT_FALSE(d.OK);
         });
         EXPECT_TRUE(stillOpen) << text.toStdString();
@@ -109,18 +97,18 @@ TEST_F(SetPositionTest, WrongEntriesAreRefusedAndTheDialogStaysOpen) {
 
 TEST_F(SetPositionTest, CancelEnterAndEscapeSendNothing) {
     auto& p = started();
-    const QString before = p.txtPosition->text();
+    const QString before = control<QLineEdit>(p, "txtPosition")->text();
     bool openAfterKeys = false;
     withDialog([&](dlgSetPosition& d) {
-        QTest::keyClick(d.OKButton, Qt::Key_Return);
-        QTest::keyClick(d.txtNewPosition, Qt::Key_Enter);
-        QTest::keyClick(d.txtNewPosition, Qt::Key_Escape);
+        QTest::keyClick(control<QPushButton>(d, "OKButton"), Qt::Key_Return);
+        QTest::keyClick(control<QLineEdit>(d, "txtNewPosition"), Qt::Key_Enter);
+        QTest::keyClick(control<QLineEdit>(d, "txtNewPosition"), Qt::Key_Escape);
         openAfterKeys = d.isVisible() && !d.OK;
-        QTest::mouseClick(d.CancelButton, Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(d, "CancelButton"), Qt::LeftButton);
     });
     EXPECT_TRUE(openAfterKeys) << "neither Enter nor Escape answers the dialog";
     EXPECT_EQ(bus.count(), 0U);
-    EXPECT_EQ(p.txtPosition->text(), before);
+    EXPECT_EQ(control<QLineEdit>(p, "txtPosition")->text(), before);
 }
 
 } // namespace

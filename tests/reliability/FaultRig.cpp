@@ -1,6 +1,7 @@
 #include "FaultRig.h"
 
-#include "ShownPanel.h"
+#include "Controls.h"
+#include "ShowPanel.h"
 
 #include <QTest>
 #include <QTimer>
@@ -47,7 +48,7 @@ panel::ZelkControl& FaultRig::start() {
 
 void FaultRig::pressStop() {
     pressedStop_ = true;
-    QPushButton* stop = panel_->btnStop;
+    auto* stop = control<QPushButton>(*panel_, "btnStop");
     QTimer::singleShot(0, stop, [stop] { QTest::mouseClick(stop, Qt::LeftButton); });
 }
 

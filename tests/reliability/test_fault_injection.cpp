@@ -1,11 +1,11 @@
 // Every driver call of every panel operation, failing once: the cases come from a clean run of
 // the operation, and the outcome of each is what the panel promises for that failure.
+#include "Controls.h"
 #include "FaultRig.h"
 #include "ListPick.h"
+#include "PanelDriving.h"
 #include "controller/AxisStatus.h"
-#include "panel/dlgSetPosition.h"
 
-#include <QApplication>
 #include <QTest>
 #include <QTimer>
 
@@ -18,9 +18,7 @@
 
 namespace {
 
-using zelk::test::endsWithRequest;
-using zelk::test::FakeDriver;
-using zelk::test::FaultRig;
+using namespace zelk::test;
 using ReadFailure = FakeDriver::ReadFailure;
 
 void click(QWidget* widget) {
@@ -28,25 +26,12 @@ void click(QWidget* widget) {
 }
 
 void move(FaultRig& rig, int button) {
-    auto* b = rig.window().btnMove.at(static_cast<std::size_t>(button));
-    QTest::mousePress(b, Qt::LeftButton);
-    QTest::mouseRelease(b, Qt::LeftButton);
+    pressAndRelease(rig.window(), button);
 }
 
 void startInStyle(FaultRig& rig, int style) {
     rig.start();
-    click(rig.window().optMoveStyle.at(static_cast<std::size_t>(style)));
-}
-
-void setPosition(FaultRig& rig, const QString& entry) {
-    QTimer::singleShot(0, [entry] {
-        auto* dialog =
-            qobject_cast<zelk::panel::dlgSetPosition*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
-        dialog->txtNewPosition->setText(entry);
-        click(dialog->OKButton);
-    });
-    click(rig.window().btnSetPosition);
+    chooseMoveStyle(rig.window(), style);
 }
 
 struct Operation {
@@ -68,24 +53,31 @@ const auto kStart = [](FaultRig& rig) { rig.start(); };
 const std::vector<Operation> kOperations{
     {"StartUp", nullptr, kStart},
     {"BoardChoice", kStart,
-     [](FaultRig& rig) { zelk::test::pickEntry(rig.window().cmbBoardNumber, 0); }},
+     [](FaultRig& rig) {
+         zelk::test::pickEntry(control<QComboBox>(rig.window(), "cmbBoardNumber"), 0);
+     }},
     {"AddressChoice", kStart,
-     [](FaultRig& rig) { zelk::test::pickEntry(rig.window().cmbAddress, 7); }},
-    {"AxisChoice", kStart, [](FaultRig& rig) { zelk::test::pickEntry(rig.window().cmbAxis, 2); }},
+     [](FaultRig& rig) {
+         zelk::test::pickEntry(control<QComboBox>(rig.window(), "cmbAddress"), 7);
+     }},
+    {"AxisChoice", kStart,
+     [](FaultRig& rig) { zelk::test::pickEntry(control<QComboBox>(rig.window(), "cmbAxis"), 2); }},
     // A tick of the 50 ms refresh while a jog is held.
     {"Refresh",
      [](FaultRig& rig) {
          rig.start();
-         QTest::mousePress(rig.window().btnMove[0], Qt::LeftButton);
+         QTest::mousePress(moveButton(rig.window(), 0), Qt::LeftButton);
      },
      [](FaultRig& rig) { rig.window().logic().Timer1_Timer(); }, true},
-    {"Stop", kStart, [](FaultRig& rig) { click(rig.window().btnStop); }, false, false, true},
-    {"Close", kStart, [](FaultRig& rig) { click(rig.window().btnClose); }, false, true},
+    {"Stop", kStart, [](FaultRig& rig) { click(control<QPushButton>(rig.window(), "btnStop")); },
+     false, false, true},
+    {"Close", kStart, [](FaultRig& rig) { click(control<QPushButton>(rig.window(), "btnClose")); },
+     false, true},
     {"Jog", kStart, [](FaultRig& rig) { move(rig, 0); }, false, false, true},
     {"StepMove", [](FaultRig& rig) { startInStyle(rig, 1); }, [](FaultRig& rig) { move(rig, 0); }},
     {"OriginReturn", [](FaultRig& rig) { startInStyle(rig, 2); },
      [](FaultRig& rig) { move(rig, 1); }},
-    {"PositionSet", kStart, [](FaultRig& rig) { setPosition(rig, "-250"); }},
+    {"PositionSet", kStart, [](FaultRig& rig) { enterPosition(rig.window(), "-250"); }},
 };
 
 // One run of an operation on a fresh panel.
@@ -95,7 +87,7 @@ struct Attempt {
         if (op.prepare) {
             op.prepare(rig);
             first = rig.bus.count();
-            positionBefore = rig.window().txtPosition->text().toStdString();
+            positionBefore = control<QLineEdit>(rig.window(), "txtPosition")->text().toStdString();
         }
         if (failing) {
             rig.bus.failAt = first + *failing;
@@ -147,7 +139,7 @@ const std::array<RefreshFault, 6> kRefreshFaults{{
 Expected expectedOutcome(const std::vector<FakeDriver::Call>& clean,
                          std::optional<std::size_t> failing, ReadFailure readFailure,
                          const Attempt& attempt) {
-    const int axis = attempt.rig.window().cmbAxis->currentIndex() + 1;
+    const int axis = control<QComboBox>(attempt.rig.window(), "cmbAxis")->currentIndex() + 1;
     Expected e{std::string(zelk::controller::statusText(FaultRig::kStatusByte)),
                attempt.rig.position(axis)};
     if (!failing) {
@@ -193,13 +185,6 @@ Expected expectedOutcome(const std::vector<FakeDriver::Call>& clean,
     return e;
 }
 
-// The controls that the wait locks, less the step and origin inputs, which the move style
-// switches too.
-std::vector<QWidget*> lockedControls(zelk::panel::ZelkControl& p) {
-    return {p.cmbBoardNumber,  p.cmbAddress, p.cmbAxis,    p.optMoveStyle[0], p.optMoveStyle[1],
-            p.optMoveStyle[2], p.btnMove[0], p.btnMove[1], p.btnSetPosition,  p.btnClose};
-}
-
 std::string text(const QLineEdit* box) {
     return box->text().toStdString();
 }
@@ -226,17 +211,17 @@ void checkOutcome(const Operation& op, Attempt& attempt, const Expected& e,
         EXPECT_EQ(calls.back().fn + std::to_string(calls.back().args[0]), "ibonl16");
         return;
     }
-    EXPECT_EQ(text(w.txtStatus), e.status);
-    EXPECT_EQ(text(w.txtPosition), e.position);
+    EXPECT_EQ(text(control<QLineEdit>(w, "txtStatus")), e.status);
+    EXPECT_EQ(text(control<QLineEdit>(w, "txtPosition")), e.position);
     EXPECT_EQ(link.iDevice != 0, e.connected);
     EXPECT_FALSE(w.logic().motion.bMoving);
-    for (QWidget* control : lockedControls(w)) {
+    for (QWidget* control : unlockedAtRest(w)) {
         EXPECT_TRUE(control->isEnabled()) << control->objectName().toStdString();
     }
     const bool braking = op.endsWithStop && e.status == kMoving;
-    EXPECT_EQ(w.Timer1->isActive(), op.timerRuns || braking);
+    EXPECT_EQ(control<QTimer>(w, "Timer1")->isActive(), op.timerRuns || braking);
     if (op.timerRuns || braking) {
-        EXPECT_EQ(w.Timer1->interval(), op.timerRuns ? 50 : 200);
+        EXPECT_EQ(control<QTimer>(w, "Timer1")->interval(), op.timerRuns ? 50 : 200);
     }
     if (failing) {
         const std::string& fn = calls.at(*failing).fn;
@@ -256,13 +241,16 @@ void checkOutcome(const Operation& op, Attempt& attempt, const Expected& e,
     // opens again) shows the controller's status and position, and no reply is left unread.
     rig.bus.failAt.reset();
     if (e.connected) {
-        zelk::test::pickEntry(w.cmbAxis, w.cmbAxis->currentIndex());
+        zelk::test::pickEntry(control<QComboBox>(w, "cmbAxis"),
+                              control<QComboBox>(w, "cmbAxis")->currentIndex());
     } else {
-        zelk::test::pickEntry(w.cmbAddress, 7);
+        zelk::test::pickEntry(control<QComboBox>(w, "cmbAddress"), 7);
     }
     EXPECT_NE(link.iDevice, 0);
-    EXPECT_EQ(text(w.txtStatus), zelk::controller::statusText(FaultRig::kStatusByte));
-    EXPECT_EQ(text(w.txtPosition), rig.position(w.cmbAxis->currentIndex() + 1));
+    EXPECT_EQ(text(control<QLineEdit>(w, "txtStatus")),
+              zelk::controller::statusText(FaultRig::kStatusByte));
+    EXPECT_EQ(text(control<QLineEdit>(w, "txtPosition")),
+              rig.position(control<QComboBox>(w, "cmbAxis")->currentIndex() + 1));
     EXPECT_EQ(rig.bus.pending, "") << "a reply left unread would answer the next query";
 }
 

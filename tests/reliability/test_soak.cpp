@@ -1,13 +1,13 @@
 // A thousand mixed moves through the real panel on the simulated controller, with a fixed seed.
+#include "Controls.h"
 #include "Doubles.h"
 #include "ListPick.h"
-#include "ShownPanel.h"
+#include "PanelDriving.h"
+#include "ShowPanel.h"
 #include "controller/AxisStatus.h"
 #include "panel/ZelkControl.h"
-#include "panel/dlgSetPosition.h"
 #include "sim/SimBus.h"
 
-#include <QApplication>
 #include <QTest>
 #include <QTimer>
 
@@ -20,6 +20,7 @@
 #include <random>
 
 using namespace std::chrono_literals;
+using namespace zelk::test;
 
 namespace {
 
@@ -66,7 +67,7 @@ constexpr Time kLongestBraking = 2s;
 class Soak : public ::testing::Test {
   protected:
     void SetUp() override {
-        panel = zelk::test::showPanel(bus, pause, messages);
+        panel = showPanel(bus, pause, messages);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
         // The 200 ms refresh of a wait, which simulated time outruns: every so many passes.
         QObject::connect(&ticker, &QTimer::timeout, [this] {
@@ -78,21 +79,19 @@ class Soak : public ::testing::Test {
     }
 
     int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); }
-    int axisNumber() { return panel->cmbAxis->currentIndex() + 1; }
+    int axisNumber() { return control<QComboBox>(*panel, "cmbAxis")->currentIndex() + 1; }
     zelk::sim::SimController::AxisState axis() { return bus.controller().axis(axisNumber()); }
 
-    void chooseStyle(int style) {
-        QTest::mouseClick(panel->optMoveStyle.at(static_cast<std::size_t>(style)), Qt::LeftButton);
-    }
+    void chooseStyle(int style) { chooseMoveStyle(*panel, style); }
     void randomSpeeds() {
-        panel->txtLSpeed->setText(QString::number(pick(10, 400)));
-        panel->txtRate->setText(QString::number(pick(1, 500)));
-        panel->txtSpeed->setText(QString::number(pick(2000, 30000)));
+        control<QLineEdit>(*panel, "txtLSpeed")->setText(QString::number(pick(10, 400)));
+        control<QLineEdit>(*panel, "txtRate")->setText(QString::number(pick(1, 500)));
+        control<QLineEdit>(*panel, "txtSpeed")->setText(QString::number(pick(2000, 30000)));
     }
     // Press and release in step or origin-return style. The press alone must leave no request
     // pending, or it would end the wait that follows.
     void awaitedMove(int button) {
-        auto* b = panel->btnMove.at(static_cast<std::size_t>(button));
+        auto* b = moveButton(*panel, button);
         QTest::mousePress(b, Qt::LeftButton);
         EXPECT_FALSE(bus.controller().requestingService()) << "a request survived the press";
         refreshEvery = pick(3, 40);
@@ -117,7 +116,7 @@ class Soak : public ::testing::Test {
         chooseStyle(1);
         randomSpeeds();
         const int button = pick(0, 1);
-        panel->txtStep->setText(QString::number(pulses));
+        control<QLineEdit>(*panel, "txtStep")->setText(QString::number(pulses));
         const auto before = axis();
         const std::int64_t target = button == 0
                                         ? std::min(before.mechanical + pulses, SimAxis::kCwLimit)
@@ -133,19 +132,19 @@ class Soak : public ::testing::Test {
     void originReturn() {
         chooseStyle(2);
         randomSpeeds();
-        panel->cmbOrg->setCurrentIndex(pick(0, 5));
+        control<QComboBox>(*panel, "cmbOrg")->setCurrentIndex(pick(0, 5));
         awaitedMove(pick(0, 1));
         const auto after = axis();
         EXPECT_FALSE(after.moving);
         EXPECT_EQ(after.mechanical, SimAxis::kOriginSensor);
         EXPECT_EQ(after.counter, 0);
-        EXPECT_EQ(panel->txtStatus->text(), "原点検出");
+        EXPECT_EQ(control<QLineEdit>(*panel, "txtStatus")->text(), "原点検出");
     }
 
     void jog() {
         chooseStyle(0);
         randomSpeeds();
-        auto* b = panel->btnMove.at(static_cast<std::size_t>(pick(0, 1)));
+        auto* b = moveButton(*panel, pick(0, 1));
         QTest::mousePress(b, Qt::LeftButton);
         clock->advance(std::chrono::milliseconds(pick(0, 2000)));
         for (int ticks = pick(0, 2); ticks > 0; --ticks) {
@@ -164,13 +163,13 @@ class Soak : public ::testing::Test {
             if (--passes == 0) {
                 stopper.stop();
                 stopped = true;
-                QTest::mouseClick(panel->btnStop, Qt::LeftButton);
+                QTest::mouseClick(control<QPushButton>(*panel, "btnStop"), Qt::LeftButton);
             }
         });
         stopper.start(0);
         chooseStyle(1);
         randomSpeeds();
-        panel->txtStep->setText(QString::number(pick(20000, 100000)));
+        control<QLineEdit>(*panel, "txtStep")->setText(QString::number(pick(20000, 100000)));
         awaitedMove(pick(0, 1));
         stopper.stop();
         stopsInWait += stopped ? 1 : 0;
@@ -179,27 +178,21 @@ class Soak : public ::testing::Test {
 
     void positionSet() {
         const int value = pick(-8000000, 8000000);
-        QTimer::singleShot(0, [value] {
-            auto* d = qobject_cast<zelk::panel::dlgSetPosition*>(QApplication::activeModalWidget());
-            ASSERT_NE(d, nullptr);
-            d->txtNewPosition->setText(QString::number(value));
-            QTest::mouseClick(d->OKButton, Qt::LeftButton);
-        });
-        QTest::mouseClick(panel->btnSetPosition, Qt::LeftButton);
+        enterPosition(*panel, QString::number(value));
         EXPECT_EQ(axis().counter, value);
     }
 
     // Now and then an axis without a stage, or one that cannot be selected, then a stage axis.
     void axisChange() {
         const int entry = pick(0, 5);
-        zelk::test::pickEntry(panel->cmbAxis, entry);
+        pickEntry(control<QComboBox>(*panel, "cmbAxis"), entry);
         if (entry == 4) {
-            EXPECT_EQ(panel->txtStatus->text(), "ステージ未接続");
+            EXPECT_EQ(control<QLineEdit>(*panel, "txtStatus")->text(), "ステージ未接続");
         } else if (entry == 5) {
-            EXPECT_EQ(panel->txtStatus->text(), "軸選択不可能");
+            EXPECT_EQ(control<QLineEdit>(*panel, "txtStatus")->text(), "軸選択不可能");
         }
         if (entry >= 4) {
-            zelk::test::pickEntry(panel->cmbAxis, pick(0, 3));
+            pickEntry(control<QComboBox>(*panel, "cmbAxis"), pick(0, 3));
         }
     }
 
@@ -207,22 +200,21 @@ class Soak : public ::testing::Test {
         SCOPED_TRACE("after move " + std::to_string(move));
         auto& p = *panel;
         EXPECT_FALSE(p.logic().motion.bMoving);
-        EXPECT_FALSE(p.Timer1->isActive());
-        // The step and origin inputs are left out: the move style switches them too.
-        for (QWidget* w : std::initializer_list<QWidget*>{
-                 p.cmbBoardNumber, p.cmbAddress, p.cmbAxis, p.optMoveStyle[0], p.optMoveStyle[1],
-                 p.optMoveStyle[2], p.btnMove[0], p.btnMove[1], p.btnSetPosition, p.btnClose}) {
+        EXPECT_FALSE(control<QTimer>(p, "Timer1")->isActive());
+        for (QWidget* w : unlockedAtRest(p)) {
             EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
         }
         const auto state = axis();
         EXPECT_FALSE(state.moving);
-        EXPECT_EQ(p.txtStatus->text().toStdString(), zelk::controller::statusText(state.status));
-        EXPECT_EQ(p.txtPosition->text().toStdString(), std::to_string(state.counter));
+        EXPECT_EQ(control<QLineEdit>(p, "txtStatus")->text().toStdString(),
+                  zelk::controller::statusText(state.status));
+        EXPECT_EQ(control<QLineEdit>(p, "txtPosition")->text().toStdString(),
+                  std::to_string(state.counter));
     }
 
     std::shared_ptr<SteppingClock> clock = std::make_shared<SteppingClock>(10ms);
     zelk::sim::SimBus bus{clock, 0ms};
-    zelk::test::CountingPause pause;
+    CountingPause pause;
     std::unique_ptr<zelk::panel::ZelkControl> panel;
     QStringList messages;
     QTimer ticker;

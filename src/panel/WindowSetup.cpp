@@ -1,13 +1,11 @@
-#include "panel/FormLayout.h"
+#include "panel/WindowSetup.h"
 
 #include <QApplication>
 #include <QGuiApplication>
 #include <QPalette>
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 #ifdef ZELK_HAVE_XCB
 #include <xcb/xcb.h>
@@ -17,14 +15,6 @@
 
 namespace zelk::panel {
 namespace {
-
-bool takesTabFocus(const QWidget* w) {
-    return (static_cast<int>(w->focusPolicy()) & static_cast<int>(Qt::TabFocus)) != 0;
-}
-
-bool canTakeFocus(const QWidget* w) {
-    return takesTabFocus(w) && w->isEnabled();
-}
 
 #ifdef ZELK_HAVE_XCB
 xcb_atom_t internAtom(xcb_connection_t* connection, const char* name) {
@@ -67,32 +57,9 @@ void setBackground(QWidget& widget, QPalette::ColorRole systemColour) {
 
 } // namespace
 
-void applyPlacements(std::span<const Placement> placements) {
-    std::vector<Placement> byTab(placements.begin(), placements.end());
-    std::sort(byTab.begin(), byTab.end(),
-              [](const Placement& a, const Placement& b) { return a.tabIndex < b.tabIndex; });
-    QWidget* previous = nullptr;
-    for (const Placement& p : byTab) {
-        p.widget->setGeometry(twips(p.left), twips(p.top), twips(p.width), twips(p.height));
-        if (!takesTabFocus(p.widget)) {
-            continue;
-        }
-        if (previous != nullptr) {
-            QWidget::setTabOrder(previous, p.widget);
-        }
-        previous = p.widget;
-    }
-    const auto first = std::find_if(byTab.begin(), byTab.end(),
-                                    [](const Placement& p) { return canTakeFocus(p.widget); });
-    if (first != byTab.end()) {
-        first->widget->setFocus();
-    }
-}
-
-void applyWindowFrame(QWidget& window, int clientWidthTwips, int clientHeightTwips) {
+void applyWindowFrame(QWidget& window) {
     window.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint);
-    window.setFixedSize(twips(clientWidthTwips), twips(clientHeightTwips));
     // The form was laid out for a small face (9 points of a narrow one); a larger face would
     // clip the captions. One family, not a list: a list makes every font load look up the
     // fallbacks of each script at start-up, and without this face the default one stands in

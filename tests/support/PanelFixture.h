@@ -1,9 +1,11 @@
 #pragma once
 
+#include "Controls.h"
 #include "Doubles.h"
 #include "FakeDriver.h"
+#include "PanelDriving.h"
 #include "QtPrinters.h"
-#include "ShownPanel.h"
+#include "ShowPanel.h"
 #include "panel/ZelkControl.h"
 
 #include <QApplication>
