@@ -49,6 +49,15 @@ inline constexpr int kStatusByteRqs = 0x40;
 inline constexpr int kEosBin = 0x1000;  // compare the end byte on all 8 bits, not 7
 inline constexpr int kEosReos = 0x0400; // a read ends at the end byte
 
+// Whether `byte` ends a read of a device opened with the end-of-string word `eos`.
+constexpr bool endsRead(int eos, unsigned char byte) {
+    if ((eos & kEosReos) == 0) {
+        return false;
+    }
+    const auto end = static_cast<unsigned char>(eos & 0xFF);
+    return (eos & kEosBin) != 0 ? byte == end : (byte & 0x7F) == (end & 0x7F);
+}
+
 // Connection parameters of the controller (fixed).
 inline constexpr int kIbcAutopoll = 7; // ibconfig option: automatic serial polling
 inline constexpr int kNoSad = 0;

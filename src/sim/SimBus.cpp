@@ -11,8 +11,6 @@ namespace {
 
 using gpib::kCmpl;
 using gpib::kEnd;
-using gpib::kEosBin;
-using gpib::kEosReos;
 using gpib::kRqs;
 using gpib::kSrqi;
 using gpib::kTimo;
@@ -28,14 +26,6 @@ bool validAddress(int pad, int sad) {
 
 bool listensAt(int pad, int sad) {
     return pad == SimController::kAddress && sad == 0;
-}
-
-bool endsRead(int eos, unsigned char byte) {
-    if ((eos & kEosReos) == 0) {
-        return false;
-    }
-    const auto end = static_cast<unsigned char>(eos & 0xFF);
-    return (eos & kEosBin) != 0 ? byte == end : (byte & 0x7F) == (end & 0x7F);
 }
 
 } // namespace
@@ -153,7 +143,7 @@ int SimBus::ibrd(int ud, void* buffer, long count) {
     std::size_t taken = 0;
     bool ended = false;
     while (taken < limit && !ended) {
-        ended = endsRead(unit->eos, static_cast<unsigned char>(reply[taken]));
+        ended = gpib::endsRead(unit->eos, static_cast<unsigned char>(reply[taken]));
         ++taken;
     }
     // The controller sends EOI with the last byte of each reply.
