@@ -13,6 +13,8 @@ namespace {
 
 using std::chrono::microseconds;
 
+constexpr int kTimeWidth = 6; // the whole milliseconds: up to 16 minutes
+
 std::string call(std::string_view name, std::initializer_list<std::string> args) {
     std::string text(name);
     text += '(';
@@ -41,10 +43,11 @@ std::string bytesOf(const void* data, long count) {
     return {static_cast<const char*>(data), static_cast<std::size_t>(count)};
 }
 
-// Milliseconds with three decimals, right-aligned so that the calls line up.
-std::string millis(microseconds at) {
+// Milliseconds with three decimals; at the start of a line right-aligned, so that the calls
+// line up.
+std::string millis(microseconds at, int width = 0) {
     std::array<char, 32> text{};
-    std::snprintf(text.data(), text.size(), "%6lld.%03lld",
+    std::snprintf(text.data(), text.size(), "%*lld.%03lld", width,
                   static_cast<long long>(at.count() / 1000),
                   static_cast<long long>(at.count() % 1000));
     return text.data();
@@ -91,14 +94,14 @@ std::string TracingDriver::descriptorOutcome(int ud) {
 
 void TracingDriver::write(microseconds at, const std::string& text) {
     endRun();
-    sink_->writeLine(millis(at) + " " + text);
+    sink_->writeLine(millis(at, kTimeWidth) + " " + text);
 }
 
 void TracingDriver::endRun() {
     if (!run_) {
         return;
     }
-    std::string line = millis(run_->first) + " " + run_->text;
+    std::string line = millis(run_->first, kTimeWidth) + " " + run_->text;
     if (run_->count > 1) {
         line += ", " + number(run_->count) + " times until " + millis(run_->last);
     }
