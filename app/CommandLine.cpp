@@ -7,8 +7,8 @@
 
 namespace zelk::app {
 
-CommandLine::CommandLine(std::string program, const QString& description)
-    : program_(std::move(program)), description_(description) {
+CommandLine::CommandLine(std::string program, QString description)
+    : program_(std::move(program)), description_(std::move(description)) {
     addValue("trace", "FILE",
              "Write every driver call to FILE, one line per call ('-': standard error).", trace_);
 }

@@ -17,7 +17,7 @@ namespace zelk::app {
 // is done before any window exists.
 class CommandLine {
   public:
-    CommandLine(std::string program, const QString& description);
+    CommandLine(std::string program, QString description);
 
     // An option without a value: `given` becomes true when it is on the command line.
     void addFlag(const QString& name, const QString& description, bool& given);
