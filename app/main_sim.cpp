@@ -1,10 +1,23 @@
 // The panel on the built-in simulated bus, with the simulated controller at address 7.
+#include "CommandLine.h"
 #include "panel/ZelkControl.h"
 #include "sim/SimBus.h"
+#include "trace/TracingDriver.h"
 
+#include <iostream>
 #include <memory>
 
 int main(int argc, char** argv) {
+    zelk::app::CommandLine commandLine(
+        "zelk-panel-sim", "The operator panel on a simulated controller at board 0, address 7.");
+    if (const auto status = commandLine.parse(argc, argv)) {
+        return *status;
+    }
+
     zelk::sim::SimBus bus(std::make_shared<zelk::sim::SteadyClock>());
-    return zelk::panel::runPanel(argc, argv, bus);
+    std::unique_ptr<zelk::gpib::GpibDriver> traced;
+    if (const auto& path = commandLine.trace()) {
+        traced = zelk::trace::TracingDriver::toFile(commandLine.program(), *path, bus, std::cerr);
+    }
+    return zelk::panel::runPanel(argc, argv, traced ? *traced : bus);
 }

@@ -84,6 +84,7 @@ template <typename R> struct EntryPoints {
     R(ZELK_GPIB_CALL* ibrsp)(int, char*);
     R(ZELK_GPIB_CALL* ibwait)(int, int);
     R(ZELK_GPIB_CALL* ThreadIbsta)();
+    R(ZELK_GPIB_CALL* ThreadIberr)();
 };
 using Entries = std::variant<EntryPoints<int>, EntryPoints<unsigned>>;
 
@@ -105,6 +106,7 @@ template <typename R> std::optional<Entries> resolve(Handle handle) {
     bind(entries.ibrsp, "ibrsp");
     bind(entries.ibwait, "ibwait");
     bind(entries.ThreadIbsta, "ThreadIbsta");
+    bind(entries.ThreadIberr, "ThreadIberr");
     if (!complete) {
         return std::nullopt;
     }
@@ -128,7 +130,8 @@ template <typename T> class OutSlot {
 };
 
 // The driver whose call on this thread was refused most recently, without a library call
-// since: the status of that call is ERR, not whatever the library last reported.
+// since: the status of that call is ERR and its error EARG, not whatever the library last
+// reported.
 thread_local const InstalledDriver* refusedBy = nullptr;
 
 } // namespace
@@ -282,6 +285,17 @@ int InstalledDriver::threadIbsta() {
         return kErr;
     }
     return forward([](const auto& e) { return e.ThreadIbsta(); }, kErr);
+}
+
+// Without a library every call fails for want of a driver, also one with a bad argument.
+int InstalledDriver::threadIberr() {
+    if (!library_) {
+        return kEdvr;
+    }
+    if (refusedBy == this) {
+        return kEarg;
+    }
+    return forward([](const auto& e) { return e.ThreadIberr(); }, kEdvr);
 }
 
 } // namespace zelk::gpib

@@ -13,7 +13,8 @@ namespace zelk::gpib {
 // The GPIB driver library installed on this machine, loaded when the program starts. A
 // library is looked up by its bare name through the system's own library search only, never
 // in the working directory, and is used only when it offers every call the link makes. When
-// no library is usable, every call fails: descriptors are -1 and every status word is ERR.
+// no library is usable, every call fails: descriptors are -1, every status word is ERR and the
+// error code is EDVR.
 //
 // The library is not trusted with the caller's memory: reads and out-values go through
 // private buffers, so nothing is written past what the caller handed over.
@@ -49,6 +50,7 @@ class InstalledDriver final : public GpibDriver {
     int ibrsp(int ud, char* statusByte) override;
     int ibwait(int ud, int mask) override;
     int threadIbsta() override;
+    int threadIberr() override;
 
   private:
     struct Library;

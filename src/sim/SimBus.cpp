@@ -11,9 +11,6 @@ namespace {
 
 using gpib::kCmpl;
 using gpib::kEnd;
-using gpib::kEosBin;
-using gpib::kEosReos;
-using gpib::kErr;
 using gpib::kRqs;
 using gpib::kSrqi;
 using gpib::kTimo;
@@ -29,14 +26,6 @@ bool validAddress(int pad, int sad) {
 
 bool listensAt(int pad, int sad) {
     return pad == SimController::kAddress && sad == 0;
-}
-
-bool endsRead(int eos, unsigned char byte) {
-    if ((eos & kEosReos) == 0) {
-        return false;
-    }
-    const auto end = static_cast<unsigned char>(eos & 0xFF);
-    return (eos & kEosBin) != 0 ? byte == end : (byte & 0x7F) == (end & 0x7F);
 }
 
 } // namespace
@@ -64,18 +53,18 @@ int SimBus::open(const Unit& unit) {
         ++ud;
     }
     units_.emplace(ud, unit);
-    return descriptor(ud, kCmpl);
+    return descriptor(ud);
 }
 
 // A talker that never answers holds the read until the device's time-out has passed.
 int SimBus::timeOut() {
     std::this_thread::sleep_for(readTimeout_);
-    return finish(kErr | kTimo);
+    return fail(gpib::kEabo, kTimo);
 }
 
 int SimBus::ibfind(const char* name) {
     if (name == nullptr || kBoardName != name) {
-        return descriptor(-1, kErr);
+        return noDescriptor(gpib::kEdvr);
     }
     return open(Unit{true, 0, 0, false, 0});
 }
@@ -83,19 +72,28 @@ int SimBus::ibfind(const char* name) {
 // Only automatic serial polling is configurable here; it is accepted and has no effect, since
 // the bus never polls by itself.
 int SimBus::ibconfig(int ud, int option, int /*value*/) {
-    return finish(known(ud) && option == gpib::kIbcAutopoll ? kCmpl : kErr);
+    if (!known(ud)) {
+        return fail(gpib::kEdvr);
+    }
+    return option == gpib::kIbcAutopoll ? finish(kCmpl) : fail(gpib::kEarg);
 }
 
 int SimBus::ibdev(int board, int pad, int sad, int tmo, int eot, int eos) {
-    if (board != kBoardIndex || !validAddress(pad, sad) || tmo < 0 || tmo > kMaxTimeoutCode) {
-        return descriptor(-1, kErr);
+    if (board != kBoardIndex) {
+        return noDescriptor(gpib::kEneb);
+    }
+    if (!validAddress(pad, sad) || tmo < 0 || tmo > kMaxTimeoutCode) {
+        return noDescriptor(gpib::kEarg);
     }
     return open(Unit{false, pad, sad, eot != 0, eos});
 }
 
 int SimBus::ibln(int ud, int pad, int sad, short* listener) {
-    if (!known(ud) || !validAddress(pad, sad) || listener == nullptr) {
-        return finish(kErr);
+    if (!known(ud)) {
+        return fail(gpib::kEdvr);
+    }
+    if (!validAddress(pad, sad) || listener == nullptr) {
+        return fail(gpib::kEarg);
     }
     *listener = listensAt(pad, sad) ? 1 : 0;
     return finish(kCmpl);
@@ -103,7 +101,7 @@ int SimBus::ibln(int ud, int pad, int sad, short* listener) {
 
 int SimBus::ibonl(int ud, int online) {
     if (!known(ud)) {
-        return finish(kErr);
+        return fail(gpib::kEdvr);
     }
     if (online == 0 && ud != kBoardIndex) {
         units_.erase(ud);
@@ -113,9 +111,15 @@ int SimBus::ibonl(int ud, int online) {
 
 int SimBus::ibwrt(int ud, const void* data, long count) {
     const Unit* unit = device(ud);
+    if (unit == nullptr) {
+        return fail(gpib::kEdvr);
+    }
+    if (data == nullptr || count < 0) {
+        return fail(gpib::kEarg);
+    }
     // Nobody listening at the address makes the write fail at once.
-    if (unit == nullptr || data == nullptr || count < 0 || !listensAt(unit->pad, unit->sad)) {
-        return finish(kErr);
+    if (!listensAt(unit->pad, unit->sad)) {
+        return fail(gpib::kEnol);
     }
     controller_.receive(
         std::string_view(static_cast<const char*>(data), static_cast<std::size_t>(count)),
@@ -125,8 +129,11 @@ int SimBus::ibwrt(int ud, const void* data, long count) {
 
 int SimBus::ibrd(int ud, void* buffer, long count) {
     const Unit* unit = device(ud);
-    if (unit == nullptr || buffer == nullptr || count < 0) {
-        return finish(kErr);
+    if (unit == nullptr) {
+        return fail(gpib::kEdvr);
+    }
+    if (buffer == nullptr || count < 0) {
+        return fail(gpib::kEarg);
     }
     if (!listensAt(unit->pad, unit->sad) || controller_.pendingReply().empty()) {
         return timeOut();
@@ -136,7 +143,7 @@ int SimBus::ibrd(int ud, void* buffer, long count) {
     std::size_t taken = 0;
     bool ended = false;
     while (taken < limit && !ended) {
-        ended = endsRead(unit->eos, static_cast<unsigned char>(reply[taken]));
+        ended = gpib::endsRead(unit->eos, static_cast<unsigned char>(reply[taken]));
         ++taken;
     }
     // The controller sends EOI with the last byte of each reply.
@@ -148,8 +155,11 @@ int SimBus::ibrd(int ud, void* buffer, long count) {
 
 int SimBus::ibrsp(int ud, char* statusByte) {
     const Unit* unit = device(ud);
-    if (unit == nullptr || statusByte == nullptr) {
-        return finish(kErr);
+    if (unit == nullptr) {
+        return fail(gpib::kEdvr);
+    }
+    if (statusByte == nullptr) {
+        return fail(gpib::kEarg);
     }
     if (!listensAt(unit->pad, unit->sad)) {
         return timeOut();
@@ -161,14 +171,14 @@ int SimBus::ibrsp(int ud, char* statusByte) {
 // Only the empty mask is served: it brings the status up to date and returns at once.
 int SimBus::ibwait(int ud, int mask) {
     if (mask != 0) {
-        return finish(kErr);
+        return fail(gpib::kEarg);
     }
     if (isBoard(ud)) {
         return finish(controller_.requestingService() ? kCmpl | kSrqi : kCmpl);
     }
     const Unit* unit = device(ud);
     if (unit == nullptr) {
-        return finish(kErr);
+        return fail(gpib::kEdvr);
     }
     const bool requests = listensAt(unit->pad, unit->sad) && controller_.requestingService();
     return finish(requests ? kCmpl | kRqs : kCmpl);

@@ -12,8 +12,9 @@ namespace zelk::sim {
 
 // A GPIB driver with one board, GPIB0, and the simulated controller listening on it at
 // address 7. It answers the calls as a real driver does: descriptors from 16 up, the board
-// index 0 standing for board 0 wherever a board is expected, and the status word of every call
-// kept for threadIbsta(). It is meant for one thread.
+// index 0 standing for board 0 wherever a board is expected, the status word of every call
+// kept for threadIbsta() and the error code of every failed one for threadIberr(). It is meant
+// for one thread.
 class SimBus final : public gpib::GpibDriver {
   public:
     // `readTimeout` is how long a read or serial poll that gets no answer really waits.
@@ -30,6 +31,7 @@ class SimBus final : public gpib::GpibDriver {
     int ibrsp(int ud, char* statusByte) override;
     int ibwait(int ud, int mask) override;
     int threadIbsta() override { return status_; }
+    int threadIberr() override { return error_; }
 
     SimController& controller() { return controller_; }
 
@@ -46,10 +48,19 @@ class SimBus final : public gpib::GpibDriver {
         status_ = status;
         return status;
     }
+    // A failed call: ERR with `more` bits; the error code stays until the next failure.
+    int fail(int error, int more = 0) {
+        error_ = error;
+        return finish(gpib::kErr | more);
+    }
     // ibfind and ibdev return a descriptor, or -1 on failure, and keep their status word.
-    int descriptor(int ud, int status) {
-        status_ = status;
+    int descriptor(int ud) {
+        status_ = gpib::kCmpl;
         return ud;
+    }
+    int noDescriptor(int error) {
+        fail(error);
+        return -1;
     }
     int timeOut();
     [[nodiscard]] bool isBoard(int ud) const;
@@ -61,6 +72,7 @@ class SimBus final : public gpib::GpibDriver {
     std::chrono::milliseconds readTimeout_;
     std::map<int, Unit> units_;
     int status_ = 0;
+    int error_ = gpib::kEdvr;
 };
 
 } // namespace zelk::sim

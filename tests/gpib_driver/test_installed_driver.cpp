@@ -97,43 +97,76 @@ struct Outs {
     std::array<char, 4> read{'.', '.', '.', '.'};
 };
 
+// What a call returns: a descriptor (-1 on failure), a status word or an error code.
+enum class Kind { Descriptor, Status, Error };
+
 struct CallCase {
     const char* name;
     std::function<int(GpibDriver&, Outs&)> call;
     std::string received; // what the library records
-    bool descriptor;      // the result is a descriptor (-1 on failure), not a status word
+    Kind kind;
 };
 
 const std::vector<CallCase>& callCases() {
     static const std::vector<CallCase> cases{
-        {"ibfind", [](GpibDriver& d, Outs&) { return d.ibfind("GPIB3"); }, "ibfind GPIB3", true},
+        {"ibfind", [](GpibDriver& d, Outs&) { return d.ibfind("GPIB3"); }, "ibfind GPIB3",
+         Kind::Descriptor},
         {"ibconfig", [](GpibDriver& d, Outs&) { return d.ibconfig(21, 7, 0); }, "ibconfig 21 7 0",
-         false},
+         Kind::Status},
         {"ibdev", [](GpibDriver& d, Outs&) { return d.ibdev(3, 7, 0, 11, 1, 5130); },
-         "ibdev 3 7 0 11 1 5130", true},
+         "ibdev 3 7 0 11 1 5130", Kind::Descriptor},
         {"ibln", [](GpibDriver& d, Outs& o) { return d.ibln(22, 7, 0, &o.listener); },
-         "ibln 22 7 0", false},
-        {"ibonl", [](GpibDriver& d, Outs&) { return d.ibonl(22, 0); }, "ibonl 22 0", false},
+         "ibln 22 7 0", Kind::Status},
+        {"ibonl", [](GpibDriver& d, Outs&) { return d.ibonl(22, 0); }, "ibonl 22 0", Kind::Status},
         {"ibwrt", [](GpibDriver& d, Outs&) { return d.ibwrt(22, "A1?IB\r\n", 7); },
-         "ibwrt 22 7 A1?IB\r\n", false},
+         "ibwrt 22 7 A1?IB\r\n", Kind::Status},
         {"ibrd", [](GpibDriver& d, Outs& o) { return d.ibrd(22, o.read.data(), 3); }, "ibrd 22 3",
-         false},
+         Kind::Status},
         {"ibrsp", [](GpibDriver& d, Outs& o) { return d.ibrsp(22, &o.statusByte); }, "ibrsp 22",
-         false},
-        {"ibwait", [](GpibDriver& d, Outs&) { return d.ibwait(3, 0); }, "ibwait 3 0", false},
-        {"threadIbsta", [](GpibDriver& d, Outs&) { return d.threadIbsta(); }, "ThreadIbsta", false},
+         Kind::Status},
+        {"ibwait", [](GpibDriver& d, Outs&) { return d.ibwait(3, 0); }, "ibwait 3 0", Kind::Status},
+        {"threadIbsta", [](GpibDriver& d, Outs&) { return d.threadIbsta(); }, "ThreadIbsta",
+         Kind::Status},
+        {"threadIberr", [](GpibDriver& d, Outs&) { return d.threadIberr(); }, "ThreadIberr",
+         Kind::Error},
     };
     return cases;
 }
 
 constexpr int kDescriptor = 21;
 constexpr unsigned kStatus = 0x2100; // END | CMPL
+constexpr int kError = zelk::gpib::kEcic;
 
 const std::string kReply = "7\r\n";
 
 // The stand-in copies `reply` when it is handed the script.
 StandInScript healthyScript(const std::string& reply) {
-    return {kDescriptor, kStatus, 1, 0x41, reply.data(), static_cast<long>(reply.size())};
+    return {kDescriptor, kStatus, kError, 1, 0x41, reply.data(), static_cast<long>(reply.size())};
+}
+
+int healthyResult(Kind kind) {
+    switch (kind) {
+    case Kind::Descriptor:
+        return kDescriptor;
+    case Kind::Status:
+        return static_cast<int>(kStatus);
+    case Kind::Error:
+        return kError;
+    }
+    return -1;
+}
+
+// Without a library descriptors are -1, status words ERR and the error is EDVR.
+int failedResult(Kind kind) {
+    switch (kind) {
+    case Kind::Descriptor:
+        return -1;
+    case Kind::Status:
+        return kErr;
+    case Kind::Error:
+        return zelk::gpib::kEdvr;
+    }
+    return 0;
 }
 
 TEST(InstalledDriver, EachCallReachesTheLibraryWithItsArgumentsAndItsResultComesBack) {
@@ -145,7 +178,7 @@ TEST(InstalledDriver, EachCallReachesTheLibraryWithItsArgumentsAndItsResultComes
         loaded.script(healthyScript(kReply));
         const int result = c.call(loaded.driver(), outs);
         EXPECT_EQ(loaded.record(), std::vector<std::string>{c.received});
-        EXPECT_EQ(result, c.descriptor ? kDescriptor : static_cast<int>(kStatus));
+        EXPECT_EQ(result, healthyResult(c.kind));
     }
     EXPECT_EQ(outs.listener, 1);
     EXPECT_EQ(outs.statusByte, 0x41);
@@ -157,7 +190,7 @@ TEST(InstalledDriver, EveryCallFailsWithoutALibraryAndLeavesTheCallersValues) {
     Outs outs;
     for (const CallCase& c : callCases()) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(c.call(loaded.driver(), outs), c.descriptor ? -1 : kErr);
+        EXPECT_EQ(c.call(loaded.driver(), outs), failedResult(c.kind));
     }
     EXPECT_EQ(outs.listener, 5);
     EXPECT_EQ(outs.statusByte, 9);
@@ -227,6 +260,7 @@ TEST(InstalledDriver, NegativeCountsFailWithoutReachingTheLibrary) {
     std::string buffer = "....";
     EXPECT_EQ(loaded.driver().ibwrt(22, "A1\r\n", -1), kErr);
     EXPECT_EQ(loaded.driver().threadIbsta(), kErr);
+    EXPECT_EQ(loaded.driver().threadIberr(), zelk::gpib::kEarg);
     EXPECT_EQ(loaded.driver().ibrd(22, buffer.data(), -4), kErr);
     EXPECT_EQ(loaded.driver().threadIbsta(), kErr);
     EXPECT_EQ(buffer, "....");
@@ -235,7 +269,9 @@ TEST(InstalledDriver, NegativeCountsFailWithoutReachingTheLibrary) {
     // The next call that reaches the library brings its status back.
     loaded.driver().ibwait(0, 0);
     EXPECT_EQ(loaded.driver().threadIbsta(), static_cast<int>(kStatus));
-    EXPECT_EQ(loaded.record(), (std::vector<std::string>{"ibwait 0 0", "ThreadIbsta"}));
+    EXPECT_EQ(loaded.driver().threadIberr(), kError);
+    EXPECT_EQ(loaded.record(),
+              (std::vector<std::string>{"ibwait 0 0", "ThreadIbsta", "ThreadIberr"}));
 }
 
 TEST(InstalledDriver, NoUsableLibraryGivesTheBoardErrorAndOneLineNamingThoseTried) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -172,6 +173,42 @@ TEST_F(SimBusTest, ReleasedAndForeignDescriptorsFail) {
     EXPECT_EQ(bus.ibconfig(board, gpib::kIbcAutopoll, 0), kErr);
     EXPECT_EQ(bus.ibwait(board, 0), kErr);
     EXPECT_EQ(bus.ibwait(0, 0), kCmpl) << "board 0 stays reachable by its index";
+}
+
+// Each failure carries the error code a driver gives for it.
+TEST_F(SimBusTest, FailedCallsTellTheirErrorCode) {
+    const int board = bus.ibfind("GPIB0");
+    const int ud = openDevice(7);
+    const int stranger = openDevice(8);
+    char status = 0;
+    short listener = 0;
+    struct Case {
+        const char* call;
+        std::function<int()> run;
+        int error;
+    };
+    const std::vector<Case> cases{
+        {"ibfind GPIB1", [&] { return bus.ibfind("GPIB1"); }, gpib::kEdvr},
+        {"ibconfig option", [&] { return bus.ibconfig(board, 99, 0); }, gpib::kEarg},
+        {"ibdev board 1", [&] { return bus.ibdev(1, 7, 0, 11, 1, 0); }, gpib::kEneb},
+        {"ibdev pad 31", [&] { return bus.ibdev(0, 31, 0, 11, 1, 0); }, gpib::kEarg},
+        {"ibln unknown", [&] { return bus.ibln(99, 7, 0, &listener); }, gpib::kEdvr},
+        {"ibwrt no listener", [&] { return write(stranger, "A1?S\r\n"); }, gpib::kEnol},
+        {"ibwrt negative", [&] { return bus.ibwrt(ud, "A", -1); }, gpib::kEarg},
+        {"ibrd nothing pending", [&] { return read(ud, 4).status; }, gpib::kEabo},
+        {"ibrsp no answer", [&] { return bus.ibrsp(stranger, &status); }, gpib::kEabo},
+        {"ibonl unknown", [&] { return bus.ibonl(99, 0); }, gpib::kEdvr},
+        {"ibwait mask", [&] { return bus.ibwait(0, kSrqi); }, gpib::kEarg},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        c.run();
+        EXPECT_NE(bus.threadIbsta() & kErr, 0);
+        EXPECT_EQ(bus.threadIberr(), c.error);
+    }
+    // A call that succeeds leaves the last error code as it was.
+    EXPECT_EQ(bus.ibwait(0, 0), kCmpl);
+    EXPECT_EQ(bus.threadIberr(), gpib::kEarg);
 }
 
 TEST_F(SimBusTest, AMoveEndRaisesSrqUntilItIsPolled) {

@@ -7,7 +7,7 @@
 namespace zelk::test {
 namespace {
 
-constexpr int kOk = 0x100;
+constexpr int kOk = gpib::kCmpl;
 constexpr int kFail = gpib::kErr | kOk;
 
 std::string escape(const std::string& bytes) {
@@ -54,15 +54,18 @@ bool FakeDriver::record(Call call) {
     return inject;
 }
 
-int FakeDriver::finish(int ret, int status) {
+int FakeDriver::finish(int ret, int status, int error) {
     status_ = status;
+    if ((status & gpib::kErr) != 0) {
+        error_ = error;
+    }
     return ret;
 }
 
 int FakeDriver::ibfind(const char* name) {
     const bool inject = record({"ibfind", {}, name});
     if (auto r = take("ibfind")) {
-        return finish(r->ret, r->status);
+        return finish(*r);
     }
     if (inject || std::string(name) != "GPIB0") {
         return finish(-1, kFail);
@@ -73,7 +76,7 @@ int FakeDriver::ibfind(const char* name) {
 int FakeDriver::ibconfig(int ud, int option, int value) {
     const bool inject = record({"ibconfig", {ud, option, value}, {}});
     if (auto r = take("ibconfig")) {
-        return finish(r->ret, r->status);
+        return finish(*r);
     }
     return inject ? finish(kFail, kFail) : finish(kOk, kOk);
 }
@@ -81,7 +84,7 @@ int FakeDriver::ibconfig(int ud, int option, int value) {
 int FakeDriver::ibdev(int board, int pad, int sad, int tmo, int eot, int eos) {
     const bool inject = record({"ibdev", {board, pad, sad, tmo, eot, eos}, {}});
     if (auto r = take("ibdev")) {
-        return finish(r->ret, r->status);
+        return finish(*r);
     }
     if (inject || pad < 0 || pad > 30) {
         return finish(-1, kFail);
@@ -93,7 +96,7 @@ int FakeDriver::ibln(int ud, int pad, int sad, short* listener) {
     const bool inject = record({"ibln", {ud, pad, sad}, {}});
     if (auto r = take("ibln")) {
         *listener = r->listener;
-        return finish(r->ret, r->status);
+        return finish(*r);
     }
     if (inject) {
         return finish(kFail, kFail);
@@ -111,7 +114,7 @@ int FakeDriver::ibwrt(int ud, const void* data, long count) {
     std::string bytes(static_cast<const char*>(data), static_cast<std::size_t>(count));
     const bool inject = record({"ibwrt", {ud, count}, bytes});
     if (auto r = take("ibwrt")) {
-        return finish(r->ret, r->status);
+        return finish(*r);
     }
     if (inject) {
         return finish(kFail, kFail);
@@ -140,10 +143,10 @@ int FakeDriver::ibrd(int ud, void* buffer, long count) {
     };
     if (auto r = take("ibrd")) {
         deliver(r->bytes, false);
-        return finish(r->ret, r->status);
+        return finish(*r);
     }
     if (pending.empty()) {
-        return finish(kFail | gpib::kTimo, kFail | gpib::kTimo);
+        return finish(kFail | gpib::kTimo, kFail | gpib::kTimo, gpib::kEabo);
     }
     if (inject && readFailure != ReadFailure::TimeoutAfterLine) {
         // The controller drops the unread rest of a line it could not hand over.
@@ -155,13 +158,13 @@ int FakeDriver::ibrd(int ud, void* buffer, long count) {
             return finish(kFail, kFail);
         }
         deliver(lost.substr(0, line / 2), false);
-        return finish(kFail | gpib::kTimo, kFail | gpib::kTimo);
+        return finish(kFail | gpib::kTimo, kFail | gpib::kTimo, gpib::kEabo);
     }
     const std::size_t n = deliver(pending, true);
     pending.erase(0, n);
     if (inject) {
         // A time-out after the line arrived.
-        return finish(kFail | gpib::kTimo, kFail | gpib::kTimo);
+        return finish(kFail | gpib::kTimo, kFail | gpib::kTimo, gpib::kEabo);
     }
     return finish(kOk | gpib::kEnd, kOk | gpib::kEnd);
 }
@@ -170,7 +173,7 @@ int FakeDriver::ibrsp(int ud, char* statusByte) {
     const bool inject = record({"ibrsp", {ud}, {}});
     if (auto r = take("ibrsp")) {
         *statusByte = static_cast<char>(r->statusByte);
-        return finish(r->ret, r->status);
+        return finish(*r);
     }
     if (inject) {
         return finish(kFail, kFail);
@@ -190,7 +193,7 @@ int FakeDriver::ibrsp(int ud, char* statusByte) {
 int FakeDriver::ibwait(int ud, int mask) {
     const bool inject = record({"ibwait", {ud, mask}, {}});
     if (auto r = take("ibwait")) {
-        return finish(r->ret, r->status);
+        return finish(*r);
     }
     if (inject) {
         return finish(kFail, kFail);

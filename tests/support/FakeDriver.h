@@ -16,7 +16,8 @@ namespace zelk::test {
 // bus: board "GPIB0" exists, the device at `listenerAddress` listens, writes succeed, and a
 // line written that matches a key of `replies` queues that reply for the next reads. A read
 // with nothing queued fails with ERR|TIMO. Scripted results in `script` override the default
-// for the next call of that name, one per call.
+// for the next call of that name, one per call. Time-outs give the error code EABO, other
+// failures EDVR.
 class FakeDriver final : public gpib::GpibDriver {
   public:
     struct Call {
@@ -27,6 +28,7 @@ class FakeDriver final : public gpib::GpibDriver {
     struct Result {
         int ret = 0x100;    // descriptor or status returned
         int status = 0x100; // what threadIbsta reports afterwards
+        int error = 0;      // what threadIberr reports afterwards when status has ERR
         std::string bytes;  // bytes ibrd delivers (raw, before any count limit)
         short listener = 1; // what ibln reports
         int statusByte = 0; // what ibrsp reports
@@ -42,6 +44,7 @@ class FakeDriver final : public gpib::GpibDriver {
     int ibrsp(int ud, char* statusByte) override;
     int ibwait(int ud, int mask) override;
     int threadIbsta() override { return status_; }
+    int threadIberr() override { return error_; }
 
     // One text line per call, e.g. ibfind("GPIB0"), ibwrt(17,"A1?IB\r\n"), ibwait(0,0).
     [[nodiscard]] std::vector<std::string> log() const;
@@ -84,8 +87,12 @@ class FakeDriver final : public gpib::GpibDriver {
     std::optional<Result> take(const std::string& fn);
     // Records the call; returns true when an injected failure applies to it.
     bool record(Call call);
-    int finish(int ret, int status);
+    int finish(int ret, int status, int error = gpib::kEdvr);
+    int finish(const Result& scripted) {
+        return finish(scripted.ret, scripted.status, scripted.error);
+    }
     int status_ = 0;
+    int error_ = gpib::kEdvr;
     int waits_ = 0;
 };
 

@@ -16,7 +16,7 @@ using Result = int;
 
 namespace {
 
-StandInScript script{16, 0x100, 1, 0, nullptr, 0};
+StandInScript script{16, 0x100, 0, 1, 0, nullptr, 0};
 std::string readBytes;
 std::vector<std::string> record;
 
@@ -107,4 +107,9 @@ Result ThreadIbsta() {
     return status();
 }
 #endif
+
+Result ThreadIberr() {
+    note("ThreadIberr", {});
+    return static_cast<Result>(script.error);
+}
 }

@@ -8,6 +8,7 @@ extern "C" {
 struct StandInScript {
     int descriptor;        // what ibfind and ibdev return
     unsigned status;       // what every other call returns, in the library's result type
+    int error;             // what ThreadIberr returns
     short listener;        // what ibln reports
     char statusByte;       // what ibrsp reports
     const char* readBytes; // what ibrd writes, whatever count it is asked for

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QCommandLineOption>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zelk::app {
+
+// The command line of an executable: --help, --version, --trace FILE, and the options the
+// executable adds, one call each, before it parses. Parsing needs no application object, so it
+// is done before any window exists.
+class CommandLine {
+  public:
+    CommandLine(std::string program, QString description);
+
+    // An option without a value: `given` becomes true when it is on the command line.
+    void addFlag(const QString& name, const QString& description, bool& given);
+    // An option with a value, which must not be empty: `value` gets it when it is given.
+    void addValue(const QString& name, const QString& valueName, const QString& description,
+                  std::optional<std::string>& value);
+
+    // Parses `arguments`, the first being the program. Gives the status the program ends with
+    // when it is not to start: 0 after --help or --version (written to `out`), 2 after an
+    // error (one line on `err`).
+    std::optional<int> parse(const QStringList& arguments, std::ostream& out, std::ostream& err);
+    // The same on the program's arguments, standard output and standard error.
+    std::optional<int> parse(int argc, const char* const* argv);
+
+    [[nodiscard]] const std::string& program() const { return program_; }
+    // The file given with --trace ("-": standard error).
+    [[nodiscard]] const std::optional<std::string>& trace() const { return trace_; }
+
+  private:
+    struct Binding {
+        QCommandLineOption option;
+        std::function<void(const QString& value)> take;
+    };
+
+    std::string program_;
+    QString description_;
+    std::vector<Binding> bindings_;
+    std::optional<std::string> trace_;
+};
+
+} // namespace zelk::app

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace zelk::trace {
+
+// Bytes as one line of text: printable ASCII as it is, CR and LF as \r and \n, the quote and
+// the backslash escaped, every other byte as \xHH.
+std::string escapeBytes(std::string_view bytes);
+
+// A status word in hex with the names of its set bits, highest first: "0x2100 END|CMPL".
+std::string statusText(int status);
+
+// The name of an error code ("EABO"), or its number when it has none.
+std::string errorName(int error);
+
+} // namespace zelk::trace

@@ -1,0 +1,110 @@
+// The trace of the panel's own conversations on the recording fake: a step move, a held jog
+// and a read that fails.
+#include "Doubles.h"
+#include "FakeDriver.h"
+#include "ShownPanel.h"
+#include "TraceSupport.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace zelk::test {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+class PanelTraceTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        bus.replies["A1?IB"] = std::string{'\x80', '\r', '\n'};
+        bus.replies["A1?IA"] = std::string{'\x00', '\r', '\n'};
+        bus.replies["A1?S"] = "0\r\n";
+        panel = showPanel(traced.driver, pause, messages);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+        bus.clear();
+        traced.restart();
+    }
+    void TearDown() override {
+        // A move the test left open must not hold the window's close.
+        QTest::mouseClick(panel->btnStop, Qt::LeftButton);
+    }
+
+    FakeDriver bus;
+    Traced traced{bus};
+    CountingPause pause;
+    QStringList messages;
+    std::unique_ptr<panel::ZelkControl> panel;
+};
+
+const Strings kRefresh{
+    "ibwrt(17, \"A1?IB\\r\\n\", 7) = 0x0100 CMPL",
+    "ibrd(17, 4) = 0x2100 END|CMPL, read \"\\x80\\r\\n\"",
+    "ibwrt(17, \"A1?IA\\r\\n\", 7) = 0x0100 CMPL",
+    "ibrd(17, 4) = 0x2100 END|CMPL, read \"\\x00\\r\\n\"",
+    "ibwrt(17, \"A1?S\\r\\n\", 6) = 0x0100 CMPL",
+    "ibrd(17, 256) = 0x2100 END|CMPL, read \"0\\r\\n\"",
+};
+
+// The lines with their times, the first at `first` and each 0.25 ms after the one before.
+Strings timed(double first, std::initializer_list<Strings> parts) {
+    Strings lines;
+    double at = first;
+    for (const Strings& part : parts) {
+        for (const std::string& text : part) {
+            std::array<char, 16> time{};
+            std::snprintf(time.data(), time.size(), "%10.3f", at);
+            lines.push_back(std::string(time.data()) + " " + text);
+            at += 0.25;
+        }
+    }
+    return lines;
+}
+
+TEST_F(PanelTraceTest, AStepMoveWaitsForTheRequestInOneLine) {
+    QTest::mouseClick(panel->optMoveStyle[1], Qt::LeftButton);
+    traced.restart();
+    bus.requestAtWait = 3;
+    QTest::mousePress(panel->btnMove[0], Qt::LeftButton);
+    QTest::mouseRelease(panel->btnMove[0], Qt::LeftButton);
+
+    EXPECT_EQ(traced.lines,
+              (Strings{
+                  "     0.250 ibrsp(17) = 0x0100 CMPL, status byte 0x00",
+                  "     0.500 ibwrt(17, \"A1#L100R200F1000P100UG\\r\\n\", 24) = 0x0100 CMPL",
+                  "     0.750 ibwait(0, 0) = 0x0100 CMPL, 2 times until 1.000",
+                  "     1.250 ibwait(0, 0) = 0x1100 SRQI|CMPL",
+                  "     1.500 ibrsp(17) = 0x0100 CMPL, status byte 0x40",
+                  "     1.750 ibwrt(17, \"A1?IB\\r\\n\", 7) = 0x0100 CMPL",
+                  "     2.000 ibrd(17, 4) = 0x2100 END|CMPL, read \"\\x80\\r\\n\"",
+                  "     2.250 ibwrt(17, \"A1?IA\\r\\n\", 7) = 0x0100 CMPL",
+                  "     2.500 ibrd(17, 4) = 0x2100 END|CMPL, read \"\\x00\\r\\n\"",
+                  "     2.750 ibwrt(17, \"A1?S\\r\\n\", 6) = 0x0100 CMPL",
+                  "     3.000 ibrd(17, 256) = 0x2100 END|CMPL, read \"0\\r\\n\"",
+              }));
+    EXPECT_EQ(bus.count(), traced.lines.size() + 1) << "the two tests folded into one line";
+}
+
+TEST_F(PanelTraceTest, AHeldJogIsItsStartItsStopAndARefresh) {
+    QTest::mousePress(panel->btnMove[0], Qt::LeftButton);
+    QTest::mouseRelease(panel->btnMove[0], Qt::LeftButton);
+    EXPECT_EQ(traced.lines,
+              timed(0.25, {{"ibrsp(17) = 0x0100 CMPL, status byte 0x00",
+                            "ibwrt(17, \"A1#L100R200F1000P8000000UG\\r\\n\", 28) = 0x0100 CMPL",
+                            "ibwrt(17, \"E\\r\\n\", 3) = 0x0100 CMPL"},
+                           kRefresh}));
+}
+
+TEST_F(PanelTraceTest, AReadThatTimesOutShowsItsErrorAndTheBytesThatCame) {
+    bus.failAt = 4; // the jog's first refresh read
+    bus.readFailure = FakeDriver::ReadFailure::TimeoutPartway;
+    QTest::mousePress(panel->btnMove[0], Qt::LeftButton);
+    QTest::mouseRelease(panel->btnMove[0], Qt::LeftButton);
+    ASSERT_GE(traced.lines.size(), 5U);
+    EXPECT_EQ(traced.lines[4],
+              "     1.250 ibrd(17, 4) = 0xC100 ERR|TIMO|CMPL iberr EABO, read \"\\x80\"");
+    EXPECT_EQ(bus.log()[4], "ibrd(17,4)");
+}
+
+} // namespace
+} // namespace zelk::test
