@@ -2,7 +2,9 @@
 // and a read that fails.
 #include "Doubles.h"
 #include "FakeDriver.h"
-#include "ShownPanel.h"
+#include "Controls.h"
+#include "PanelDriving.h"
+#include "ShowPanel.h"
 #include "TraceSupport.h"
 
 #include <QTest>
@@ -27,7 +29,7 @@ class PanelTraceTest : public ::testing::Test {
     }
     void TearDown() override {
         // A move the test left open must not hold the window's close.
-        QTest::mouseClick(panel->btnStop, Qt::LeftButton);
+        QTest::mouseClick(control<QWidget>(*panel, "btnStop"), Qt::LeftButton);
     }
 
     FakeDriver bus;
@@ -62,11 +64,10 @@ Strings timed(double first, std::initializer_list<Strings> parts) {
 }
 
 TEST_F(PanelTraceTest, AStepMoveWaitsForTheRequestInOneLine) {
-    QTest::mouseClick(panel->optMoveStyle[1], Qt::LeftButton);
+    chooseMoveStyle(*panel, 1);
     traced.restart();
     bus.requestAtWait = 3;
-    QTest::mousePress(panel->btnMove[0], Qt::LeftButton);
-    QTest::mouseRelease(panel->btnMove[0], Qt::LeftButton);
+    pressAndRelease(*panel, 0);
 
     EXPECT_EQ(traced.lines,
               (Strings{
@@ -86,8 +87,7 @@ TEST_F(PanelTraceTest, AStepMoveWaitsForTheRequestInOneLine) {
 }
 
 TEST_F(PanelTraceTest, AHeldJogIsItsStartItsStopAndARefresh) {
-    QTest::mousePress(panel->btnMove[0], Qt::LeftButton);
-    QTest::mouseRelease(panel->btnMove[0], Qt::LeftButton);
+    pressAndRelease(*panel, 0);
     EXPECT_EQ(traced.lines,
               timed(0.25, {{"ibrsp(17) = 0x0100 CMPL, status byte 0x00",
                             "ibwrt(17, \"A1#L100R200F1000P8000000UG\\r\\n\", 28) = 0x0100 CMPL",
@@ -98,8 +98,7 @@ TEST_F(PanelTraceTest, AHeldJogIsItsStartItsStopAndARefresh) {
 TEST_F(PanelTraceTest, AReadThatTimesOutShowsItsErrorAndTheBytesThatCame) {
     bus.failAt = 4; // the jog's first refresh read
     bus.readFailure = FakeDriver::ReadFailure::TimeoutPartway;
-    QTest::mousePress(panel->btnMove[0], Qt::LeftButton);
-    QTest::mouseRelease(panel->btnMove[0], Qt::LeftButton);
+    pressAndRelease(*panel, 0);
     ASSERT_GE(traced.lines.size(), 5U);
     EXPECT_EQ(traced.lines[4],
               "     1.250 ibrd(17, 4) = 0xC100 ERR|TIMO|CMPL iberr EABO, read \"\\x80\"");
