@@ -5,25 +5,15 @@
 #include "sim/SimBus.h"
 
 #include <QApplication>
-#include <QLineEdit>
 
 #include <memory>
 
 namespace {
 
-bool refreshShown(const QWidget& window) {
-    if (window.objectName() != QLatin1String("ZelkControl")) {
-        return false;
-    }
-    const auto* status = window.findChild<QLineEdit*>(QStringLiteral("txtStatus"));
-    const auto* position = window.findChild<QLineEdit*>(QStringLiteral("txtPosition"));
-    return status != nullptr && position != nullptr && !status->text().isEmpty() &&
-           !position->text().isEmpty();
-}
-
 // Runs as the application object is made, before runPanel builds the window.
 void watchForFirstPaint() {
-    qApp->installEventFilter(new zelk::bench::ExitOnFirstPaint(refreshShown, qApp));
+    qApp->installEventFilter(
+        new zelk::bench::ExitOnFirstPaint(zelk::bench::showsStartupRefresh, qApp));
 }
 
 } // namespace
