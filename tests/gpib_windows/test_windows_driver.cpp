@@ -49,7 +49,7 @@ const std::string kNoneFound =
 fs::path modulePath(HMODULE module) {
     std::array<wchar_t, MAX_PATH> path{};
     const DWORD length = GetModuleFileNameW(module, path.data(), MAX_PATH);
-    return fs::path(std::wstring(path.data(), length));
+    return {std::wstring(path.data(), length)};
 }
 
 fs::path programDirectory() {

@@ -2,7 +2,6 @@
    undecorated names with the standard calling convention, records every call with its
    arguments and answers from a script, as a healthy device does. Built with unsigned results
    it takes the shape of ni4882.dll, with signed ones that of gpib-32.dll. */
-#define __USE_MINGW_ANSI_STDIO 1 /* %zu in snprintf */
 
 #include "StandIn.h"
 
