@@ -11,7 +11,6 @@
 #include <string.h>
 
 #define STANDIN_CALL __stdcall
-#define STANDIN_EXPORT __declspec(dllexport)
 
 #if defined(STANDIN_UNSIGNED_RESULTS)
 typedef unsigned Result;
@@ -45,7 +44,7 @@ static Result descriptor(void) {
     return (Result)script.descriptor;
 }
 
-STANDIN_EXPORT void standin_script(const StandInScript* next) {
+void standin_script(const StandInScript* next) {
     free(readBytes);
     script = *next;
     readBytes = malloc(next->readLength + 1);
@@ -54,72 +53,72 @@ STANDIN_EXPORT void standin_script(const StandInScript* next) {
     recorded = 0;
 }
 
-STANDIN_EXPORT const char* standin_record(int index) {
+const char* standin_record(int index) {
     return index >= 0 && index < recorded ? record[index] : NULL;
 }
 
-STANDIN_EXPORT Result STANDIN_CALL ibfindA(const char* name) {
+Result STANDIN_CALL ibfindA(const char* name) {
     note("ibfindA %s", name);
     return descriptor();
 }
 
-STANDIN_EXPORT Result STANDIN_CALL ibconfig(int ud, int option, int value) {
+Result STANDIN_CALL ibconfig(int ud, int option, int value) {
     note("ibconfig %d %d %d", ud, option, value);
     return status();
 }
 
-STANDIN_EXPORT Result STANDIN_CALL ibdev(int board, int pad, int sad, int tmo, int eot, int eos) {
+Result STANDIN_CALL ibdev(int board, int pad, int sad, int tmo, int eot, int eos) {
     note("ibdev %d %d %d %d %d %d", board, pad, sad, tmo, eot, eos);
     return descriptor();
 }
 
-STANDIN_EXPORT Result STANDIN_CALL ibln(int ud, int pad, int sad, short* found) {
+Result STANDIN_CALL ibln(int ud, int pad, int sad, short* found) {
     note("ibln %d %d %d", ud, pad, sad);
     *found = script.listener;
     return status();
 }
 
-STANDIN_EXPORT Result STANDIN_CALL ibonl(int ud, int online) {
+Result STANDIN_CALL ibonl(int ud, int online) {
     note("ibonl %d %d", ud, online);
     return status();
 }
 
 /* The record shows the first bytes written. */
-STANDIN_EXPORT Result STANDIN_CALL ibwrt(int ud, const void* data, size_t count) {
+Result STANDIN_CALL ibwrt(int ud, const void* data, size_t count) {
     const int shown = count < kWrittenShown ? (int)count : kWrittenShown;
     note("ibwrt %d %zu %.*s", ud, count, shown, (const char*)data);
     return status();
 }
 
 /* Writes the scripted bytes even when they are more than the count asked for. */
-STANDIN_EXPORT Result STANDIN_CALL ibrd(int ud, void* buffer, size_t count) {
+Result STANDIN_CALL ibrd(int ud, void* buffer, size_t count) {
     note("ibrd %d %zu", ud, count);
     memcpy(buffer, script.readBytes, script.readLength);
     return status();
 }
 
-STANDIN_EXPORT Result STANDIN_CALL ibrsp(int ud, char* statusByte) {
+Result STANDIN_CALL ibrsp(int ud, char* statusByte) {
     note("ibrsp %d", ud);
     *statusByte = script.statusByte;
     return status();
 }
 
-STANDIN_EXPORT Result STANDIN_CALL ibwait(int ud, int mask) {
+Result STANDIN_CALL ibwait(int ud, int mask) {
     note("ibwait %d %d", ud, mask);
     return status();
 }
 
-STANDIN_EXPORT Result STANDIN_CALL ThreadIbsta(void) {
+Result STANDIN_CALL ThreadIbsta(void) {
     note("ThreadIbsta");
     return status();
 }
 
-STANDIN_EXPORT int STANDIN_CALL ThreadIberr(void) {
+int STANDIN_CALL ThreadIberr(void) {
     note("ThreadIberr");
     return script.error;
 }
 
-STANDIN_EXPORT Count STANDIN_CALL ThreadIbcntl(void) {
+Count STANDIN_CALL ThreadIbcntl(void) {
     note("ThreadIbcntl");
     return (Count)script.count;
 }
