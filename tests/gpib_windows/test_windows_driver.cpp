@@ -1,7 +1,8 @@
 // The installed-driver binding on Windows, through the system's loader, against the stand-in
 // DLL built as ni4882.dll and as gpib-32.dll. Each suite runs from a copy of this program in a
 // directory of its own (see CMakeLists.txt), always with a working directory that holds both
-// DLLs, which must never be loaded from there.
+// DLLs, which must never be loaded from there. The system folder must hold neither (Wine's
+// does not; a machine with NI-488.2 installed does).
 #include "Doubles.h"
 #include "StandIn.h"
 #include "gpib/ControllerLink.h"
