@@ -231,12 +231,17 @@ std::int32_t ZelkControl::itemData(const QComboBox* list) {
     return list->currentIndex() < 0 ? -1 : list->currentData().toInt();
 }
 
-int runPanel(int& argc, char** argv, gpib::GpibDriver& driver) {
+int runPanel(int& argc, char** argv, gpib::GpibDriver& driver, const CompanionWindow& companion) {
     QApplication app(argc, argv);
     configureApplication();
     gpib::ThreadPause pause;
     ZelkControl window(driver, pause);
     window.show();
+    const std::unique_ptr<QWidget> beside = companion ? companion(window) : nullptr;
+    if (beside) {
+        // Closing the panel still ends the program while the companion is open.
+        beside->setAttribute(Qt::WA_QuitOnClose, false);
+    }
     return QApplication::exec();
 }
 

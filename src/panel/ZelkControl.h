@@ -18,6 +18,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace zelk::panel {
@@ -128,7 +129,12 @@ class ZelkControl final : public QWidget, public controller::PanelPort {
 
 namespace zelk::panel {
 
+// A window a program shows beside the panel: made once the application and the shown panel
+// exist, destroyed before either; none when it returns null.
+using CompanionWindow = std::function<std::unique_ptr<QWidget>(QWidget& panel)>;
+
 // The whole program on a given driver: the application, the main window, the event loop.
-int runPanel(int& argc, char** argv, gpib::GpibDriver& driver);
+int runPanel(int& argc, char** argv, gpib::GpibDriver& driver,
+             const CompanionWindow& companion = {});
 
 } // namespace zelk::panel
