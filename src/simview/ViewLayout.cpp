@@ -95,9 +95,13 @@ QRectF speedPlot(int row) {
 
 namespace {
 
-// A long move shows at least this many seconds, and a quarter more than has run so far.
-constexpr double kShortestSpan = 2.0;
+// A move up to this long shows whole; a longer one, such as a jog, this much at first and then
+// a quarter more than has run so far.
+constexpr double kShortestSpan = 5.0;
 constexpr double kLookAhead = 1.25;
+// The top speed reaches this share of the plot's height, so that the planned run stays visible
+// beside the frame.
+constexpr double kTopShare = 0.85;
 
 } // namespace
 
@@ -114,7 +118,7 @@ SpeedPlot::SpeedPlot(const QRectF& area, const sim::AxisSnapshot& axis, sim::Tim
 
 QPointF SpeedPlot::point(double seconds, double speed) const {
     return {area_.left() + seconds / span_ * area_.width(),
-            area_.bottom() - speed / top_ * area_.height()};
+            area_.bottom() - speed / top_ * kTopShare * area_.height()};
 }
 
 QPolygonF SpeedPlot::areaUntil(sim::Time until) const {

@@ -43,8 +43,8 @@ inline constexpr int kAxisRows = 6;
 } // namespace layout
 
 // The speed over time of one axis's move in its plot: time across from the move's start, speed
-// upwards from 0 to the move's top speed. A long move, such as a jog, shows the time so far and
-// a little more, so that its ramps stay readable at first.
+// upwards from 0 to a little over the move's top speed. A long move, such as a jog, shows the
+// time so far and a little more, so that its ramps stay readable at first.
 class SpeedPlot {
   public:
     SpeedPlot(const QRectF& area, const sim::AxisSnapshot& axis, sim::Time now);
