@@ -1,7 +1,9 @@
-// The panel on the built-in simulated bus, with the simulated controller at address 7.
+// The panel on the built-in simulated bus, with the simulated controller at address 7, and
+// beside it a view of the simulated controller unless --no-view leaves it closed.
 #include "CommandLine.h"
 #include "panel/ZelkControl.h"
 #include "sim/SimBus.h"
+#include "simview/SimView.h"
 #include "trace/TracingDriver.h"
 
 #include <iostream>
@@ -10,6 +12,10 @@
 int main(int argc, char** argv) {
     zelk::app::CommandLine commandLine(
         "zelk-panel-sim", "The operator panel on a simulated controller at board 0, address 7.");
+    bool noView = false;
+    commandLine.addFlag(QStringLiteral("no-view"),
+                        QStringLiteral("Leave the view of the simulated controller closed."),
+                        noView);
     if (const auto status = commandLine.parse(argc, argv)) {
         return *status;
     }
@@ -19,5 +25,11 @@ int main(int argc, char** argv) {
     if (const auto& path = commandLine.trace()) {
         traced = zelk::trace::TracingDriver::toFile(commandLine.program(), *path, bus, std::cerr);
     }
-    return zelk::panel::runPanel(argc, argv, traced ? *traced : bus);
+    zelk::panel::CompanionWindow view;
+    if (!noView) {
+        view = [&bus](QWidget& panel) {
+            return zelk::simview::showBeside(bus.controller(), panel);
+        };
+    }
+    return zelk::panel::runPanel(argc, argv, traced ? *traced : bus, view);
 }

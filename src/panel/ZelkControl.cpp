@@ -316,7 +316,7 @@ void endOnTermination(TerminationWatch& watch, ZelkControl& window) {
                      });
 }
 
-int runPanel(int& argc, char** argv, gpib::GpibDriver& driver) {
+int runPanel(int& argc, char** argv, gpib::GpibDriver& driver, const CompanionWindow& companion) {
     QApplication app(argc, argv);
     configureApplication();
     // Watching from before the first open: a termination during the start-up still finds the
@@ -331,6 +331,11 @@ int runPanel(int& argc, char** argv, gpib::GpibDriver& driver) {
     }
     endOnTermination(watch, window);
     window.show();
+    const std::unique_ptr<QWidget> beside = companion ? companion(window) : nullptr;
+    if (beside) {
+        // Closing the panel still ends the program while the companion is open.
+        beside->setAttribute(Qt::WA_QuitOnClose, false);
+    }
     return QApplication::exec();
 }
 

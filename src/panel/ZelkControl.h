@@ -116,7 +116,12 @@ class TerminationWatch;
 // and the event loop ends with the signal's exit status.
 void endOnTermination(TerminationWatch& watch, ZelkControl& window);
 
+// A window a program shows beside the panel: made once the application and the shown panel
+// exist, destroyed before either; none when it returns null.
+using CompanionWindow = std::function<std::unique_ptr<QWidget>(QWidget& panel)>;
+
 // The whole program on a given driver: the application, the main window, the event loop.
-int runPanel(int& argc, char** argv, gpib::GpibDriver& driver);
+int runPanel(int& argc, char** argv, gpib::GpibDriver& driver,
+             const CompanionWindow& companion = {});
 
 } // namespace zelk::panel

@@ -22,6 +22,7 @@ class MotionProfile {
 
     [[nodiscard]] double distance() const;
     [[nodiscard]] double duration() const { return accelTime_ + cruiseTime_ + decelTime_; }
+    [[nodiscard]] double peakSpeed() const { return peak_; }
     [[nodiscard]] double exitSpeed() const { return exit_; }
     [[nodiscard]] double rate() const { return rate_; }
 
@@ -30,6 +31,8 @@ class MotionProfile {
     [[nodiscard]] double speedAt(double t) const;
     // The time at which the leg has covered `x` pulses (its duration for `x` beyond its end).
     [[nodiscard]] double timeAt(double x) const;
+
+    bool operator==(const MotionProfile&) const = default;
 
   private:
     double entry_ = 0;

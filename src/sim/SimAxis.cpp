@@ -61,16 +61,21 @@ SimAxis::Leg& SimAxis::addLeg(Time start, double from, int direction, const Moti
     return legs_.emplace_back(Leg{start, from, direction, profile, length, end});
 }
 
+void SimAxis::beginMove() {
+    legs_.clear();
+    running_ = 0;
+}
+
 bool SimAxis::advance(Time now) {
-    if (legs_.empty()) {
+    if (!moving()) {
         return false;
     }
-    while (!legs_.empty() && legs_.front().end <= now) {
-        const Leg& leg = legs_.front();
+    while (moving() && legs_[running_].end <= now) {
+        const Leg& leg = legs_[running_];
         mechanical_ = std::llround(leg.from + leg.direction * leg.length);
-        legs_.pop_front();
+        ++running_;
     }
-    if (!legs_.empty()) {
+    if (moving()) {
         return false;
     }
     if (zeroCounterAtEnd_) {
@@ -84,6 +89,7 @@ void SimAxis::startStep(Time now, int direction, std::int64_t pulses, const Spee
         return;
     }
     const std::int64_t room = direction > 0 ? kCwLimit - mechanical_ : mechanical_ - kCcwLimit;
+    beginMove();
     const auto planned = static_cast<double>(pulses);
     addLeg(now, static_cast<double>(mechanical_), direction, rampedProfile(speeds, planned),
            static_cast<double>(std::min(pulses, room)));
@@ -109,6 +115,7 @@ void SimAxis::startOriginReturn(Time now, const Speeds& speeds) {
         route.push_back({kOriginSensor - mode.finalDirection * kOriginBackoff, false});
         route.push_back({kOriginSensor, true});
     }
+    beginMove();
     Time start = now;
     std::int64_t from = mechanical_;
     for (const Waypoint& point : route) {
@@ -125,44 +132,79 @@ void SimAxis::startOriginReturn(Time now, const Speeds& speeds) {
 }
 
 void SimAxis::stop(Time now) {
-    if (legs_.empty()) {
+    if (!moving()) {
         return;
     }
-    const Leg running = legs_.front();
+    Leg& running = legs_[running_];
     const double t = seconds(now - running.start);
     const double covered = std::min(running.profile.distanceAt(t), running.length);
     const MotionProfile brake = MotionProfile::deceleration(
         running.profile.speedAt(t), running.profile.exitSpeed(), running.profile.rate());
-    legs_.clear();
     // The braking distance never runs past the end of the running leg, so a limit switch still
     // stops a stage that brakes towards it.
-    addLeg(now, running.from + running.direction * covered, running.direction, brake,
-           std::min(brake.distance(), running.length - covered));
+    const double brakeLength = std::min(brake.distance(), running.length - covered);
+    const double from = running.from + running.direction * covered;
+    const int direction = running.direction;
+    // The running leg ends here, as travelled; the legs planned after it are dropped.
+    running.length = covered;
+    running.end = now;
+    legs_.resize(running_ + 1);
+    ++running_;
+    addLeg(now, from, direction, brake, brakeLength);
     zeroCounterAtEnd_ = false;
     moveEnd_ = legs_.back().end;
 }
 
 std::int64_t SimAxis::mechanical(Time now) const {
-    if (legs_.empty()) {
+    if (!moving()) {
         return mechanical_;
     }
-    const Leg& leg = legs_.front();
+    const Leg& leg = legs_[running_];
     return pulsePosition(leg.positionAt(now), leg.direction);
 }
 
-std::uint8_t SimAxis::status(Time now) const {
-    const std::int64_t position = mechanical(now);
-    std::uint8_t status = moving() ? kMoving : 0;
+SimAxis::Sample SimAxis::sample(Time now) const {
+    for (std::size_t i = running_; i < legs_.size(); ++i) {
+        const Leg& leg = legs_[i];
+        if (leg.end > now) {
+            const std::int64_t position = pulsePosition(leg.positionAt(now), leg.direction);
+            return {position, position + counterOffset_, true};
+        }
+    }
+    if (!moving()) {
+        return {mechanical_, mechanical_ + counterOffset_, false};
+    }
+    // Ended by `now` but not finished yet: where finishing it will leave the stage.
+    const Leg& last = legs_.back();
+    const std::int64_t position = std::llround(last.from + last.direction * last.length);
+    return {position, zeroCounterAtEnd_ ? 0 : position + counterOffset_, false};
+}
+
+std::vector<SimAxis::Segment> SimAxis::move() const {
+    std::vector<Segment> segments;
+    segments.reserve(legs_.size());
+    for (const Leg& leg : legs_) {
+        segments.push_back({leg.start, leg.end, leg.profile});
+    }
+    return segments;
+}
+
+std::uint8_t SimAxis::switches(std::int64_t position) {
+    std::uint8_t bits = 0;
     if (position == kOriginSensor) {
-        status |= kOnOrigin;
+        bits |= kOnOrigin;
     }
     if (position >= kCwLimit) {
-        status |= kOnCwLimit;
+        bits |= kOnCwLimit;
     }
     if (position <= kCcwLimit) {
-        status |= kOnCcwLimit;
+        bits |= kOnCcwLimit;
     }
-    return status;
+    return bits;
+}
+
+std::uint8_t SimAxis::status(Time now) const {
+    return static_cast<std::uint8_t>((moving() ? kMoving : 0) | switches(mechanical(now)));
 }
 
 } // namespace zelk::sim

@@ -4,7 +4,7 @@
 #include "sim/MotionProfile.h"
 
 #include <cstdint>
-#include <deque>
+#include <vector>
 
 namespace zelk::sim {
 
@@ -18,7 +18,8 @@ struct Speeds {
 
 // One stage axis: the mechanical position of the stage, the position counter and the move in
 // progress. Every call takes the present time and expects `advance` to have been called with it
-// first, so that a move that has ended by then is already finished.
+// first, so that a move that has ended by then is already finished; only `sample` and `move`
+// read the axis as it stands at any later time without finishing anything.
 class SimAxis {
   public:
     static constexpr std::int64_t kCwLimit = 50'000;   // CW limit switch
@@ -48,16 +49,38 @@ class SimAxis {
     void setOriginMode(int mode) { originMode_ = mode; }
     void setCounter(Time now, std::int64_t value) { counterOffset_ = value - mechanical(now); }
 
-    [[nodiscard]] bool moving() const { return !legs_.empty(); }
+    [[nodiscard]] bool moving() const { return running_ < legs_.size(); }
     // The time at which the present move will end, or the last one ended.
     [[nodiscard]] Time moveEnd() const { return moveEnd_; }
     [[nodiscard]] std::int64_t mechanical(Time now) const;
     [[nodiscard]] std::int64_t counter(Time now) const { return mechanical(now) + counterOffset_; }
     [[nodiscard]] std::uint8_t status(Time now) const;
+    // The switch bits of the status byte for a stage at `position`.
+    [[nodiscard]] static std::uint8_t switches(std::int64_t position);
+
+    // The axis at `now` as `advance(now)` would leave it, whether or not it has been called.
+    struct Sample {
+        std::int64_t mechanical;
+        std::int64_t counter;
+        bool moving;
+    };
+    [[nodiscard]] Sample sample(Time now) const;
+
+    // A stretch of the present move, or of the last one: the speed at `t` is
+    // `profile.speedAt(t - start)` from `start` until `end`, where the stretch ends early when a
+    // limit switch or a stop cuts it.
+    struct Segment {
+        Time start;
+        Time end;
+        MotionProfile profile;
+        bool operator==(const Segment&) const = default;
+    };
+    // The present or last move from its start, one segment a leg (empty before the first move).
+    [[nodiscard]] std::vector<Segment> move() const;
 
   private:
-    // A stretch of travel in one direction. Legs follow one another without a gap; the front
-    // one is running. A leg may end before its profile does, where a limit switch cuts it.
+    // A stretch of travel in one direction. Legs follow one another without a gap. A leg may end
+    // before its profile does, where a limit switch or a stop cuts it.
     struct Leg {
         Time start;
         double from;
@@ -70,8 +93,12 @@ class SimAxis {
 
     Leg& addLeg(Time start, double from, int direction, const MotionProfile& profile,
                 double length);
+    void beginMove();
 
-    std::deque<Leg> legs_;
+    // The legs of the present move, or of the last one; from `running_` on they have not been
+    // finished yet.
+    std::vector<Leg> legs_;
+    std::size_t running_ = 0;
     std::int64_t mechanical_ = kPowerOnPosition;
     std::int64_t counterOffset_ = -kPowerOnPosition;
     int originMode_ = 1;

@@ -124,6 +124,9 @@ void SimController::receive(std::string_view bytes, bool endOfMessage) {
     if (endOfMessage) {
         input_.clear();
     }
+    if (inputListener_) {
+        inputListener_();
+    }
 }
 
 void SimController::execute(std::string_view line) {
@@ -234,6 +237,10 @@ std::uint8_t SimController::serialPoll() {
     catchUp();
     const auto status = static_cast<std::uint8_t>(serviceRequest_ ? gpib::kStatusByteRqs : 0);
     serviceRequest_ = false;
+    lastPoll_ = status;
+    if (inputListener_) {
+        inputListener_();
+    }
     return status;
 }
 
@@ -243,6 +250,24 @@ SimController::AxisState SimController::axis(int number) {
     const SimAxis& axis = axes_.at(index);
     return {axis.counter(now_), axis.mechanical(now_), axis.moving(), axis.moveEnd(),
             statusByte(number)};
+}
+
+Snapshot SimController::snapshot() const {
+    Snapshot snapshot{clock_->now(), {}, serviceRequest_, lastPoll_};
+    snapshot.axes.reserve(axes_.size());
+    for (std::size_t i = 0; i < axes_.size(); ++i) {
+        const SimAxis& axis = axes_.at(i);
+        const AxisKind kind = kAxisKinds.at(i);
+        const SimAxis::Sample sample = axis.sample(snapshot.now);
+        const std::uint8_t switches = kind.hasStage ? SimAxis::switches(sample.mechanical) : 0;
+        snapshot.axes.push_back({kind.hasStage, kind.selectable, sample.mechanical, sample.counter,
+                                 sample.moving, (switches & SimAxis::kOnCcwLimit) != 0,
+                                 (switches & SimAxis::kOnOrigin) != 0,
+                                 (switches & SimAxis::kOnCwLimit) != 0, axis.move()});
+        // A move that has ended by now raises the request as soon as the bus looks.
+        snapshot.requestPending = snapshot.requestPending || (axis.moving() && !sample.moving);
+    }
+    return snapshot;
 }
 
 } // namespace zelk::sim

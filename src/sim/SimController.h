@@ -2,11 +2,14 @@
 
 #include "sim/Clock.h"
 #include "sim/SimAxis.h"
+#include "sim/Snapshot.h"
 
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -46,6 +49,14 @@ class SimController {
     };
     [[nodiscard]] AxisState axis(int number);
 
+    // The controller at the clock's present time, read without changing it: a move that has
+    // ended by then shows as ended and its request as pending, and both are left for the bus
+    // to find.
+    [[nodiscard]] Snapshot snapshot() const;
+    // Called after each write the controller takes and each serial poll, the only changes
+    // besides the passing of time. It must not call back into the controller.
+    void setInputListener(std::function<void()> listener) { inputListener_ = std::move(listener); }
+
   private:
     struct AxisKind {
         bool hasStage;
@@ -66,6 +77,8 @@ class SimController {
     std::deque<std::string> replies_;
     std::size_t replyOffset_ = 0;
     bool serviceRequest_ = false;
+    std::optional<std::uint8_t> lastPoll_;
+    std::function<void()> inputListener_;
 };
 
 } // namespace zelk::sim
