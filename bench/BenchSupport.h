@@ -58,6 +58,7 @@ class WatchedBus final : public gpib::GpibDriver {
     int ibrsp(int ud, char* statusByte) override { return bus_.ibrsp(ud, statusByte); }
     int ibwait(int ud, int mask) override;
     int threadIbsta() override { return bus_.threadIbsta(); }
+    int threadIberr() override { return bus_.threadIberr(); }
 
     sim::SimController& controller() { return bus_.controller(); }
 

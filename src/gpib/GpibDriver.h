@@ -15,6 +15,13 @@ inline constexpr int kSrqi = 0x1000; // a service request is asserted on the boa
 inline constexpr int kRqs = 0x0800;  // a device's status: the device requests service
 inline constexpr int kCmpl = 0x0100; // I/O complete
 
+// Error codes of a failed call (meaningful when ERR is set).
+inline constexpr int kEdvr = 0; // system error: the driver or its transport is unusable
+inline constexpr int kEnol = 2; // nobody listens at the address
+inline constexpr int kEarg = 4; // a bad argument, among them an unknown descriptor
+inline constexpr int kEabo = 6; // the I/O was abandoned: it timed out
+inline constexpr int kEneb = 7; // no such board
+
 // Bit of a device's serial-poll status byte: the device requests service.
 inline constexpr int kStatusByteRqs = 0x40;
 
@@ -50,6 +57,8 @@ class GpibDriver {
 
     // The status word of the calling thread's most recent call.
     virtual int threadIbsta() = 0;
+    // The error code of the calling thread's most recent call; meaningful when ERR is set.
+    virtual int threadIberr() = 0;
 };
 
 // The pause of the listener check, behind a seam so tests can count pauses instead of waiting.

@@ -84,6 +84,7 @@ template <typename R> struct EntryPoints {
     R(ZELK_GPIB_CALL* ibrsp)(int, char*);
     R(ZELK_GPIB_CALL* ibwait)(int, int);
     R(ZELK_GPIB_CALL* ThreadIbsta)();
+    R(ZELK_GPIB_CALL* ThreadIberr)();
 };
 using Entries = std::variant<EntryPoints<int>, EntryPoints<unsigned>>;
 
@@ -105,6 +106,7 @@ template <typename R> std::optional<Entries> resolve(Handle handle) {
     bind(entries.ibrsp, "ibrsp");
     bind(entries.ibwait, "ibwait");
     bind(entries.ThreadIbsta, "ThreadIbsta");
+    bind(entries.ThreadIberr, "ThreadIberr");
     if (!complete) {
         return std::nullopt;
     }
@@ -282,6 +284,14 @@ int InstalledDriver::threadIbsta() {
         return kErr;
     }
     return forward([](const auto& e) { return e.ThreadIbsta(); }, kErr);
+}
+
+// A refused call had a bad argument; without a library every call is a system error.
+int InstalledDriver::threadIberr() {
+    if (refusedBy == this) {
+        return kEarg;
+    }
+    return forward([](const auto& e) { return e.ThreadIberr(); }, kEdvr);
 }
 
 } // namespace zelk::gpib

@@ -49,6 +49,7 @@ class InstalledDriver final : public GpibDriver {
     int ibrsp(int ud, char* statusByte) override;
     int ibwait(int ud, int mask) override;
     int threadIbsta() override;
+    int threadIberr() override;
 
   private:
     struct Library;

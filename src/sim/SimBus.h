@@ -30,6 +30,8 @@ class SimBus final : public gpib::GpibDriver {
     int ibrsp(int ud, char* statusByte) override;
     int ibwait(int ud, int mask) override;
     int threadIbsta() override { return status_; }
+    // A call that gets no answer timed out; every other failure is a bad argument.
+    int threadIberr() override { return (status_ & gpib::kTimo) != 0 ? gpib::kEabo : gpib::kEarg; }
 
     SimController& controller() { return controller_; }
 

@@ -41,6 +41,8 @@ class FakeDriver final : public gpib::GpibDriver {
     int ibrsp(int ud, char* statusByte) override;
     int ibwait(int ud, int mask) override;
     int threadIbsta() override { return status_; }
+    // A failure with TIMO timed out; any other is reported as a system error.
+    int threadIberr() override { return (status_ & gpib::kTimo) != 0 ? gpib::kEabo : gpib::kEdvr; }
 
     // One text line per call, e.g. ibfind("GPIB0"), ibwrt(17,"A1?IB\r\n"), ibwait(0,0).
     [[nodiscard]] std::vector<std::string> log() const;

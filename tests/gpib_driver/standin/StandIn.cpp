@@ -107,4 +107,10 @@ Result ThreadIbsta() {
     return status();
 }
 #endif
+
+// Answers the scripted status as its error code, so the test sees the value come back.
+Result ThreadIberr() {
+    note("ThreadIberr", {});
+    return status();
+}
 }
