@@ -90,11 +90,8 @@ int AdapterDriver::allocate() {
 }
 
 void AdapterDriver::closeBoard() {
-    stream_->close();
+    lose();
     board_.reset();
-    sent_.clear();
-    received_.clear();
-    surplus_.clear();
 }
 
 void AdapterDriver::lose() {
@@ -104,16 +101,9 @@ void AdapterDriver::lose() {
     surplus_.clear();
 }
 
+// A line here is one that made no sense.
 int AdapterDriver::failReply(Reply reply) {
-    switch (reply) {
-    case Reply::Timeout:
-        return fail(kTimo, kEabo);
-    case Reply::Line:
-    case Reply::Nonsense:
-    case Reply::Failed:
-        break;
-    }
-    return fail(0, kEdvr);
+    return reply == Reply::Timeout ? fail(kTimo, kEabo) : fail(0, kEdvr);
 }
 
 bool AdapterDriver::send(std::string_view bytes) {
@@ -259,7 +249,7 @@ int AdapterDriver::ibln(int ud, int pad, int sad, short* listener) {
         return done(kCmpl);
     }
     if (reply != Reply::Line || !number(answer, 255)) {
-        return failReply(reply == Reply::Line ? Reply::Nonsense : reply);
+        return failReply(reply);
     }
     *listener = 1;
     return done(kCmpl);
@@ -340,7 +330,7 @@ int AdapterDriver::ibrsp(int ud, char* statusByte) {
                             dev->timeoutMs + kRoundTripMarginMs);
     const std::optional<int> polled = reply == Reply::Line ? number(answer, 255) : std::nullopt;
     if (!polled) {
-        return failReply(reply == Reply::Line ? Reply::Nonsense : reply);
+        return failReply(reply);
     }
     *statusByte = static_cast<char>(*polled);
     return done(kCmpl);
@@ -358,7 +348,7 @@ int AdapterDriver::ibwait(int ud, int mask) {
     const Reply reply = ask("++srq\n", answer, kAdapterAnswerMs);
     const std::optional<int> line = reply == Reply::Line ? number(answer, 1) : std::nullopt;
     if (!line) {
-        return failReply(reply == Reply::Line ? Reply::Nonsense : reply);
+        return failReply(reply);
     }
     return done(*line == 1 ? kCmpl | kSrqi : kCmpl);
 }

@@ -67,13 +67,14 @@ class AdapterDriver final : public gpib::GpibDriver {
         fail(0, error);
         return -1;
     }
+    // Fails a call whose answer did not come, came as nonsense or broke the stream.
     int failReply(Reply reply);
     [[nodiscard]] bool isBoard(int ud) const;
     [[nodiscard]] const Device* device(int ud) const;
     int allocate();
-    void closeBoard();
-    // Drops the stream after a failure of the transport.
+    // Drops the stream, and with it everything the adapter was told.
     void lose();
+    void closeBoard();
 
     // Sends "++name value" unless the adapter already has that value.
     bool setting(std::string_view name, const std::string& value);

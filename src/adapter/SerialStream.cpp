@@ -41,8 +41,14 @@ bool SerialStream::isOpen() const {
 }
 
 bool SerialStream::write(std::string_view bytes, Deadline deadline) {
-    return isOpen() && detail::writeAll(*port_, bytes, deadline) &&
-           port_->error() == QSerialPort::NoError;
+    if (!isOpen()) {
+        return false;
+    }
+    // A read's wait that timed out may have left its error behind.
+    if (port_->error() == QSerialPort::TimeoutError) {
+        port_->clearError();
+    }
+    return detail::writeAll(*port_, bytes, deadline) && port_->error() == QSerialPort::NoError;
 }
 
 long SerialStream::read(std::string& into, Deadline deadline) {

@@ -270,19 +270,25 @@ TEST_F(Adapter, AnAnswerThatNeverComesTimesOut) {
 struct Failure {
     const char* name;
     std::function<void(ScriptStream&)> breakIt;
-    bool readsOnly = false; // a write, which reads nothing, still succeeds
+    bool readsOnly = false; // a call that only writes still succeeds
 };
 
 TEST_F(Adapter, EveryCallFailsCleanlyOnABrokenStreamAndFindingTheBoardAgainMends) {
     std::array<char, 8> buffer{};
     char statusByte = 0;
     short found = 3;
-    const std::array<std::pair<const char*, std::function<int()>>, 5> calls{{
-        {"ibln", [&] { return driver->ibln(kDevice, 7, 0, &found); }},
-        {"ibwrt", [&] { return driver->ibwrt(kDevice, "A1\r\n", 4); }},
-        {"ibrd", [&] { return driver->ibrd(kDevice, buffer.data(), 8); }},
-        {"ibrsp", [&] { return driver->ibrsp(kDevice, &statusByte); }},
-        {"ibwait", [&] { return driver->ibwait(0, 0); }},
+    struct Call {
+        const char* name;
+        std::function<void()> call;
+        bool writesOnly = false;
+    };
+    const std::array<Call, 6> calls{{
+        {"ibdev", [&] { driver->ibdev(0, 5, kNoSad, kT1s, kEotOn, kEosWord); }, true},
+        {"ibln", [&] { driver->ibln(kDevice, 7, 0, &found); }},
+        {"ibwrt", [&] { driver->ibwrt(kDevice, "A1\r\n", 4); }, true},
+        {"ibrd", [&] { driver->ibrd(kDevice, buffer.data(), 8); }},
+        {"ibrsp", [&] { driver->ibrsp(kDevice, &statusByte); }},
+        {"ibwait", [&] { driver->ibwait(0, 0); }},
     }};
     const std::array<Failure, 3> failures{{
         {"writes fail", [](ScriptStream& s) { s.failWrites = true; }},
@@ -290,8 +296,8 @@ TEST_F(Adapter, EveryCallFailsCleanlyOnABrokenStreamAndFindingTheBoardAgainMends
         {"the stream closed", [](ScriptStream& s) { s.close(); }},
     }};
     for (const Failure& failure : failures) {
-        for (const auto& [name, call] : calls) {
-            SCOPED_TRACE(std::string(failure.name) + ", " + name);
+        for (const Call& c : calls) {
+            SCOPED_TRACE(std::string(failure.name) + ", " + c.name);
             stream->failWrites = false;
             stream->failReads = false;
             openDevice();
@@ -299,21 +305,22 @@ TEST_F(Adapter, EveryCallFailsCleanlyOnABrokenStreamAndFindingTheBoardAgainMends
             answer("++srq\n", "0\r\n");
             answer("++read 10\n", "1\r\n");
             failure.breakIt(*stream);
-            if (failure.readsOnly && std::string_view(name) == "ibwrt") {
-                EXPECT_EQ(call(), kCmpl);
-                driver->ibonl(kDevice, 0);
-                continue;
+            c.call();
+            if (failure.readsOnly && c.writesOnly) {
+                EXPECT_EQ(status(), kCmpl);
+            } else {
+                EXPECT_EQ(status(), kErr);
+                EXPECT_EQ(error(), kEdvr);
+                EXPECT_FALSE(stream->isOpen());
+                // Every call after it fails the same way, until the board is found again.
+                EXPECT_EQ(driver->ibwait(0, 0), kErr);
             }
-            EXPECT_EQ(call(), kErr);
-            EXPECT_EQ(error(), kEdvr);
-            EXPECT_FALSE(stream->isOpen());
-            // Every call after it fails the same way, until the board is found again.
-            EXPECT_EQ(driver->ibwait(0, 0), kErr);
             stream->failWrites = false;
             stream->failReads = false;
             EXPECT_EQ(driver->ibfind("GPIB0"), kBoard);
             EXPECT_EQ(driver->ibwait(0, 0), kCmpl);
             driver->ibonl(kDevice, 0);
+            driver->ibonl(kDevice + 1, 0);
         }
     }
     EXPECT_EQ(found, 3);
