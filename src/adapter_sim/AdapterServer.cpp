@@ -236,8 +236,8 @@ void AdapterServer::serve() {
         const int host = ptyMaster_ >= 0 ? ptyMaster_ : client_;
         std::vector<pollfd> watched{{wakeRead_, POLLIN, 0}};
         if (host >= 0) {
-            const short events = static_cast<short>((adapter_.ready() ? POLLIN : 0) |
-                                                    (output_.empty() ? 0 : POLLOUT));
+            const auto events = static_cast<short>((adapter_.ready() ? POLLIN : 0) |
+                                                   (output_.empty() ? 0 : POLLOUT));
             watched.push_back({host, events, 0});
         } else if (listener_ >= 0) {
             watched.push_back({listener_, POLLIN, 0});
