@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the benchmarks and runs all five without a display, each figure beside its target:
+# Builds the benchmarks and runs all six without a display, each figure beside its target:
 #   bench/run.sh [BUILD_DIR]        (default: build-bench, RelWithDebInfo)
 # The instruction counts need valgrind, the refresh timing Google Benchmark; what is missing
 # is left out with a note.
@@ -54,3 +54,7 @@ if command -v valgrind >/dev/null; then
 else
     echo "valgrind is not installed: no instruction counts"
 fi
+echo "== 6. over an emulated GPIB adapter, 2 ms and 16 ms round trip"
+"$b/bench_adapter_link" pty 2
+"$b/bench_adapter_link" pty 16
+"$b/bench_adapter_link" tcp 2

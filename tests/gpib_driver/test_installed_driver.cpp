@@ -263,10 +263,11 @@ TEST(InstalledDriver, NegativeCountsFailWithoutReachingTheLibrary) {
     EXPECT_EQ(loaded.driver().threadIberr(), zelk::gpib::kEarg);
     EXPECT_EQ(loaded.driver().ibrd(22, buffer.data(), -4), kErr);
     EXPECT_EQ(loaded.driver().threadIbsta(), kErr);
+    EXPECT_EQ(loaded.driver().threadIberr(), zelk::gpib::kEarg);
     EXPECT_EQ(buffer, "....");
     EXPECT_EQ(loaded.record(), std::vector<std::string>{});
 
-    // The next call that reaches the library brings its status back.
+    // The next call that reaches the library brings its status and error code back.
     loaded.driver().ibwait(0, 0);
     EXPECT_EQ(loaded.driver().threadIbsta(), static_cast<int>(kStatus));
     EXPECT_EQ(loaded.driver().threadIberr(), kError);

@@ -1,0 +1,227 @@
+// Speed over a slow link: the panel over the adapter driver over the emulated adapter, whose
+// every answer comes one set round trip after the line that asked, on a pseudo-terminal or on
+// loopback TCP:
+//   bench_adapter_link pty|tcp LATENCY_MS
+// It measures the round trip of the smallest exchange (++srq through the driver), a refresh's
+// duration beside three of them, the refresh interval during a held jog, release -> stop line
+// at the adapter, and the controller's service request -> panel unlocked.
+#include "PostedClicks.h"
+#include "SimPanel.h"
+#include "adapter/AdapterDriver.h"
+#include "adapter/AdapterTarget.h"
+#include "adapter_sim/AdapterServer.h"
+
+#include <QApplication>
+#include <QTest>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <thread>
+
+namespace {
+
+using namespace zelk;
+using namespace zelk::bench;
+using adapter_sim::Transport;
+
+constexpr double kTimerMs = 50;
+
+// The driver with the moments of the refresh's first write and of the end of its last read.
+class TimedDriver final : public gpib::GpibDriver {
+  public:
+    explicit TimedDriver(gpib::GpibDriver& inner) : inner_(inner) {}
+
+    std::vector<WallClock::time_point> starts;
+    std::vector<double> durationsMs;
+
+    int ibwrt(int ud, const void* data, long count) override {
+        const std::string_view line(static_cast<const char*>(data),
+                                    static_cast<std::size_t>(count));
+        if (line == "A1?IB\r\n") {
+            start_ = WallClock::now();
+            starts.push_back(start_);
+        }
+        positionAsked_ = line == "A1?S\r\n";
+        return inner_.ibwrt(ud, data, count);
+    }
+    int ibrd(int ud, void* buffer, long count) override {
+        const int status = inner_.ibrd(ud, buffer, count);
+        if (positionAsked_) {
+            durationsMs.push_back(micros(WallClock::now() - start_) / 1000);
+            positionAsked_ = false;
+        }
+        return status;
+    }
+    int ibfind(const char* name) override { return inner_.ibfind(name); }
+    int ibconfig(int ud, int option, int value) override {
+        return inner_.ibconfig(ud, option, value);
+    }
+    int ibdev(int board, int pad, int sad, int tmo, int eot, int eos) override {
+        return inner_.ibdev(board, pad, sad, tmo, eot, eos);
+    }
+    int ibln(int ud, int pad, int sad, short* listener) override {
+        return inner_.ibln(ud, pad, sad, listener);
+    }
+    int ibonl(int ud, int online) override { return inner_.ibonl(ud, online); }
+    int ibrsp(int ud, char* statusByte) override { return inner_.ibrsp(ud, statusByte); }
+    int ibwait(int ud, int mask) override { return inner_.ibwait(ud, mask); }
+    int threadIbsta() override { return inner_.threadIbsta(); }
+    int threadIberr() override { return inner_.threadIberr(); }
+
+  private:
+    gpib::GpibDriver& inner_;
+    WallClock::time_point start_{};
+    bool positionAsked_ = false;
+};
+
+// Lets the events run until `done` holds.
+template <class Done> void until(Done done) {
+    while (!done()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+}
+
+// The median round trip of the smallest exchange: an SRQ-line query through the driver.
+double roundTripMs(gpib::GpibDriver& driver) {
+    const int board = driver.ibfind("GPIB0");
+    if (board < 0) {
+        std::fprintf(stderr, "the emulated adapter did not answer\n");
+        std::exit(1);
+    }
+    std::vector<double> trips;
+    for (int i = 0; i < 100; ++i) {
+        const auto start = WallClock::now();
+        driver.ibwait(board, 0);
+        trips.push_back(micros(WallClock::now() - start) / 1000);
+    }
+    driver.ibonl(board, 0);
+    return median(trips);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3 || (std::string_view(argv[1]) != "pty" && std::string_view(argv[1]) != "tcp")) {
+        std::fprintf(stderr, "usage: bench_adapter_link pty|tcp LATENCY_MS\n");
+        return 2;
+    }
+    const bool pty = std::string_view(argv[1]) == "pty";
+    const double latencyMs = std::atof(argv[2]);
+    useOffscreenPlatform();
+    panel::configureApplication();
+    QApplication app(argc, argv);
+
+    std::atomic<std::int64_t> stopAtNs{0}; // when the stop line reached the adapter
+    adapter_sim::ServerOptions options;
+    options.transport = pty ? Transport::Pty : Transport::Tcp;
+    options.latency = std::chrono::round<std::chrono::nanoseconds>(
+        std::chrono::duration<double, std::milli>(latencyMs));
+    adapter_sim::AdapterServer server(options);
+    server.withAdapter([&stopAtNs](adapter_sim::Adapter& adapter) {
+        adapter.watchDeliveries([&stopAtNs](std::string_view bytes, bool /*eoi*/) {
+            if (bytes == "E\r\n") {
+                stopAtNs = WallClock::now().time_since_epoch().count();
+            }
+        });
+    });
+    const auto stage = [&server] {
+        return server.withAdapter(
+            [](adapter_sim::Adapter& adapter) { return adapter.controller().axis(1); });
+    };
+    const adapter::AdapterTarget target =
+        pty ? adapter::AdapterTarget{adapter::SerialTarget{server.where()}}
+            : adapter::AdapterTarget{adapter::TcpTarget{"127.0.0.1", server.tcpPort()}};
+    adapter::AdapterDriver driver(adapter::streamTo(target));
+    std::printf("== the adapter on %s, %.1f ms round trip set\n", pty ? "a pseudo-terminal" : "TCP",
+                latencyMs);
+    const double trip = roundTripMs(driver);
+
+    TimedDriver timed(driver);
+    gpib::ThreadPause pause;
+    panel::ZelkControl window(timed, pause);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window)) {
+        qFatal("the panel was never exposed");
+    }
+
+    // A held jog of 3 s: the refreshes' durations and the intervals between their starts.
+    timed.starts.clear();
+    timed.durationsMs.clear();
+    QTest::mousePress(window.btnMove[0], Qt::LeftButton);
+    const auto jogEnd = WallClock::now() + std::chrono::seconds(3);
+    until([jogEnd] { return WallClock::now() >= jogEnd; });
+    QTest::mouseRelease(window.btnMove[0], Qt::LeftButton);
+    until([&stage] { return !stage().moving; });
+    const std::vector<double> refreshes(timed.durationsMs.begin(), timed.durationsMs.end() - 1);
+    // An interval cannot be shorter than the refresh that began it; it may be as long as that
+    // refresh and the timer's interval together.
+    std::vector<double> intervals;
+    double worst = 0;
+    for (std::size_t i = 1; i < refreshes.size(); ++i) {
+        intervals.push_back(micros(timed.starts[i] - timed.starts[i - 1]) / 1000);
+        worst = std::max(worst, intervals.back() / (refreshes[i - 1] + kTimerMs));
+    }
+
+    // Releases of jogs posted at random times: release delivered -> stop line at the adapter.
+    Clicker clicker(*window.btnMove[1]);
+    ReleaseWatch released(*window.btnMove[1]);
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> holdMs(200, 600);
+    std::vector<double> fromDelivery;
+    std::vector<double> fromQueue;
+    for (int run = 0; run < 20; ++run) {
+        const auto hold = std::chrono::milliseconds(holdMs(random));
+        std::atomic<std::int64_t> postedNs{0};
+        stopAtNs = 0;
+        clicker.post(Clicker::kPress);
+        std::thread windowSystem([&clicker, &postedNs, hold] {
+            std::this_thread::sleep_for(hold);
+            postedNs = WallClock::now().time_since_epoch().count();
+            clicker.post(Clicker::kRelease);
+        });
+        until([&stopAtNs] { return stopAtNs != 0; });
+        windowSystem.join();
+        until([&stage] { return !stage().moving; });
+        const auto stop = std::chrono::nanoseconds(stopAtNs.load());
+        fromDelivery.push_back(micros(stop - released.deliveredAt.time_since_epoch()) / 1000);
+        fromQueue.push_back(micros(stop - std::chrono::nanoseconds(postedNs.load())) / 1000);
+    }
+
+    // Step moves whose ends fall at every phase of the wait: service request -> unlocked.
+    QTest::mouseClick(window.optMoveStyle[1], Qt::LeftButton);
+    window.txtSpeed->setText(QStringLiteral("5000"));
+    EnableWatch unlocked(*window.btnSetPosition);
+    std::vector<double> completions;
+    for (int run = 0; run < 20; ++run) {
+        window.txtStep->setText(QString::number(200 + (run * 337) % 1000));
+        QTest::mouseClick(window.btnMove.at(static_cast<std::size_t>(run % 2)), Qt::LeftButton);
+        completions.push_back(micros(sinceEpoch(unlocked.enabledAt) - stage().moveEnd) / 1000);
+    }
+
+    const double refresh = median(refreshes);
+    const double interval = median(intervals);
+    std::printf("round trip of one exchange (++srq): median %.2f ms; refresh: median %.2f ms, max "
+                "%.2f ms over %zu; interval: median %.2f ms, min %.2f ms, max %.2f ms\n",
+                trip, refresh, percentile(refreshes, 100), refreshes.size(), interval,
+                percentile(intervals, 0), percentile(intervals, 100));
+    std::printf("release -> stop line: from the queue median %.2f ms, max %.2f ms; service "
+                "request -> unlocked: max %.2f ms\n",
+                median(fromQueue), percentile(fromQueue, 100), percentile(completions, 100));
+    printFigure("refresh beside 3 round trips, median", refresh, "ms", "<= 1.2 x 3 trips",
+                refresh / (3 * trip) / 1.2, refresh <= 1.2 * 3 * trip);
+    printFigure("jog refresh interval, longest", percentile(intervals, 100), "ms",
+                "<= its refresh + 50 ms", worst, worst <= 1);
+    const double stop = median(fromDelivery);
+    printFigure("release delivered -> stop line, median", stop, "ms", "<= 1 round trip",
+                stop / trip, stop <= trip);
+    const double completion = median(completions);
+    printFigure("service request -> unlocked, median", completion, "ms", "<= 2 round trips",
+                completion / (2 * trip), completion <= 2 * trip);
+    return 0;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+namespace zelk::adapter {
+
+using Deadline = std::chrono::steady_clock::time_point;
+
+// The byte stream to an adapter: a serial port, a TCP connection, or a script in a test. Every
+// call that waits is bounded by its deadline.
+class ByteStream {
+  public:
+    ByteStream() = default;
+    ByteStream(const ByteStream&) = delete;
+    ByteStream& operator=(const ByteStream&) = delete;
+    virtual ~ByteStream() = default;
+
+    // Opens the stream, closing it first when it is open; false when it cannot be opened.
+    virtual bool open(Deadline deadline) = 0;
+    virtual void close() = 0;
+    [[nodiscard]] virtual bool isOpen() const = 0;
+    // Writes all the bytes; false when they did not all go out by the deadline or the stream
+    // failed.
+    virtual bool write(std::string_view bytes, Deadline deadline) = 0;
+    // Appends what arrives to `into`, waiting until at least one byte has arrived. Returns the
+    // number of bytes appended: 0 only once the deadline has passed, -1 when the stream failed.
+    virtual long read(std::string& into, Deadline deadline) = 0;
+};
+
+} // namespace zelk::adapter

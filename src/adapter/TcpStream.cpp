@@ -1,0 +1,50 @@
+#include "adapter/TcpStream.h"
+
+#include "adapter/StreamWait.h"
+
+#include <QTcpSocket>
+
+#include <utility>
+
+namespace zelk::adapter {
+
+TcpStream::TcpStream(QString host, std::uint16_t port) : host_(std::move(host)), port_(port) {}
+
+TcpStream::~TcpStream() = default;
+
+bool TcpStream::open(Deadline deadline) {
+    close();
+    socket_ = std::make_unique<QTcpSocket>();
+    socket_->connectToHost(host_, port_);
+    if (!socket_->waitForConnected(detail::msLeft(deadline))) {
+        socket_.reset();
+        return false;
+    }
+    // Each command is one short line that waits for its answer: send it at once.
+    socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    return true;
+}
+
+void TcpStream::close() {
+    if (socket_) {
+        socket_->abort();
+        socket_.reset();
+    }
+}
+
+bool TcpStream::isOpen() const {
+    return socket_ && socket_->state() == QAbstractSocket::ConnectedState;
+}
+
+bool TcpStream::write(std::string_view bytes, Deadline deadline) {
+    return isOpen() && detail::writeAll(*socket_, bytes, deadline);
+}
+
+long TcpStream::read(std::string& into, Deadline deadline) {
+    if (!socket_) {
+        return -1;
+    }
+    return detail::readSome(*socket_, into, deadline, [this] { return isOpen(); });
+}
+
+} // namespace zelk::adapter

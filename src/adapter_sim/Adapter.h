@@ -1,0 +1,103 @@
+#pragma once
+
+#include "adapter_sim/HostLines.h"
+#include "sim/Clock.h"
+#include "sim/SimController.h"
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zelk::adapter_sim {
+
+// What the adapter keeps between commands; with ++savecfg 1 every change is also written to
+// the settings it powers up with.
+struct Settings {
+    int mode = 1; // 1 controller, 0 device
+    int autoRead = 0;
+    int eoi = 1;
+    int eos = 0; // appended to data: 0 CR LF, 1 CR, 2 LF, 3 nothing
+    int eotEnable = 0;
+    int eotChar = 0;
+    int readTimeoutMs = 500;
+    int saveConfig = 1;
+    int pad = 0;
+    int sad = 0; // 0 for none, else 96 to 126
+};
+
+// A `++` USB or Ethernet GPIB adapter in controller mode, with the simulated controller on its
+// bus at address 7 and nobody at any other address. It takes the host's bytes, runs the lines
+// in order, and keeps its answers until the round-trip latency after the line that asked has
+// passed. A read or serial poll that nobody answers keeps the adapter busy for the read
+// time-out, as the real one waits on the bus; lines that arrive meanwhile wait their turn.
+// It runs no thread of its own and is meant for one thread.
+class Adapter {
+  public:
+    static constexpr int kControllerAddress = sim::SimController::kAddress;
+
+    Adapter(std::shared_ptr<const sim::Clock> clock, std::chrono::nanoseconds latency,
+            Settings powerOn = {});
+
+    // Takes bytes from the host and runs every line whose turn has come.
+    void receive(std::string_view bytes);
+    // Runs the lines that waited for the end of a read time-out, once it has passed.
+    void serve();
+    // True when the adapter would run a new line at once (the server reads the host only
+    // then, so a host that sends without end waits on its own side).
+    [[nodiscard]] bool ready() const;
+    // The answers whose time has come, in order.
+    std::string takeOutput();
+    // When serve() or takeOutput() next has something to do, or ready() changes, if ever.
+    [[nodiscard]] std::optional<sim::Time> nextEvent() const;
+
+    // The host went away (the TCP client closed): its half line and unsent answers are lost.
+    void hostGone();
+    // Unplugged and plugged in again: the saved settings, nothing pending.
+    void powerCycle();
+
+    // Sees every message handed to the controller: its bytes, and whether EOI came with the
+    // last of them.
+    void watchDeliveries(std::function<void(std::string_view bytes, bool eoi)> watch) {
+        watch_ = std::move(watch);
+    }
+
+    sim::SimController& controller() { return controller_; }
+    [[nodiscard]] const Settings& settings() const { return settings_; }
+
+  private:
+    struct Answer {
+        sim::Time due;
+        std::string bytes;
+    };
+    enum class ReadEnd { Timeout, Eoi, Byte };
+
+    void runLines();
+    void runData(std::string bytes);
+    void runCommand(std::string_view line);
+    bool runSetting(std::string_view name, std::string_view args);
+    void runAddress(std::string_view args);
+    void runRead(std::string_view args);
+    void runPoll(std::string_view args);
+    void runFindListeners(std::string_view args);
+    void read(ReadEnd end, int endByte);
+    void answer(std::string bytes);
+    void waitReadTimeout();
+    void changed();
+    [[nodiscard]] bool controllerAt(int pad, int sad) const;
+
+    std::shared_ptr<const sim::Clock> clock_;
+    std::chrono::nanoseconds latency_;
+    sim::SimController controller_;
+    Settings settings_;
+    Settings saved_;
+    HostLines lines_;
+    std::deque<Answer> answers_;
+    sim::Time busyUntil_{};
+    std::function<void(std::string_view, bool)> watch_;
+};
+
+} // namespace zelk::adapter_sim
