@@ -60,18 +60,6 @@ class SequencerTest : public ::testing::Test {
             }
         };
     }
-    // The written lines and the offline calls, in order.
-    [[nodiscard]] Strings traffic() const {
-        Strings out;
-        for (const auto& call : bus.calls) {
-            if (call.fn == "ibwrt") {
-                out.push_back(call.bytes.substr(0, call.bytes.size() - 2));
-            } else if (call.fn == "ibonl") {
-                out.push_back("ibonl(" + std::to_string(call.args[0]) + ")");
-            }
-        }
-        return out;
-    }
     [[nodiscard]] int waits() const {
         return static_cast<int>(std::count_if(bus.calls.begin(), bus.calls.end(),
                                               [](const auto& c) { return c.fn == "ibwait"; }));
@@ -116,7 +104,7 @@ TEST_P(EndTest, TheStopGoesOutBeforeTheConnectionCloses) {
         jog();
         c.end(logic);
     }
-    const Strings all = traffic();
+    const Strings all = bus.traffic();
     ASSERT_FALSE(all.empty());
     EXPECT_EQ(Strings(all.begin() + 1, all.end()), c.traffic);
 }
@@ -149,12 +137,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SequencerTest, AClosedIdlePanelOnlyGoesOffline) {
     kClose(logic);
-    EXPECT_EQ(traffic(), kOffline);
+    EXPECT_EQ(bus.traffic(), kOffline);
 }
 
 TEST_F(SequencerTest, ATerminatedIdlePanelOnlyGoesOffline) {
     kTerminate(logic);
-    EXPECT_EQ(traffic(), kOffline);
+    EXPECT_EQ(bus.traffic(), kOffline);
 }
 
 // What was typed, and the line that goes out: the value that was checked, in plain decimal.
@@ -241,7 +229,7 @@ TEST_F(SequencerTest, AfterAStopThePanelFollowsTheAxisUntilItRests) {
     logic.Timer1_Timer();
     EXPECT_EQ(port.status, "停止");
     EXPECT_FALSE(port.timerOn);
-    EXPECT_EQ(traffic(),
+    EXPECT_EQ(bus.traffic(),
               concat({{"A1#L100R200F1000P8000000UG", "E"}, kRefresh, kRefresh, kRefresh}));
 }
 
@@ -249,7 +237,7 @@ TEST_F(SequencerTest, AnAxisAlreadyAtRestGetsOneRefreshAfterTheStop) {
     jog();
     logic.btnMove_MouseUp(0);
     EXPECT_FALSE(port.timerOn);
-    EXPECT_EQ(traffic(), concat({{"A1#L100R200F1000P8000000UG", "E"}, kRefresh}));
+    EXPECT_EQ(bus.traffic(), concat({{"A1#L100R200F1000P8000000UG", "E"}, kRefresh}));
 }
 
 TEST_F(SequencerTest, TheWatchAfterAStopEndsAtAnErrorOrAfterThirtySeconds) {
@@ -284,7 +272,7 @@ TEST_F(SequencerTest, AStopThatCannotBeWrittenIsTriedAgainThenReported) {
     jog();
     bus.script["ibwrt"] = {{.ret = kErr, .status = kErr}, {.ret = kErr, .status = kErr}};
     logic.btnMove_MouseUp(0);
-    EXPECT_EQ(traffic(), concat({{"A1#L100R200F1000P8000000UG", "E", "E", "E"}, kRefresh}));
+    EXPECT_EQ(bus.traffic(), concat({{"A1#L100R200F1000P8000000UG", "E", "E", "E"}, kRefresh}));
     EXPECT_EQ(port.status, "停止");
 
     bus.clear();
@@ -293,7 +281,7 @@ TEST_F(SequencerTest, AStopThatCannotBeWrittenIsTriedAgainThenReported) {
                            {.ret = kErr, .status = kErr},
                            {.ret = kErr, .status = kErr}};
     logic.btnStop_Click();
-    EXPECT_EQ(traffic(), concat({{"E", "E", "E"}, kRefresh})) << "three attempts at most";
+    EXPECT_EQ(bus.traffic(), concat({{"E", "E", "E"}, kRefresh})) << "three attempts at most";
     EXPECT_EQ(port.status, "ＧＰＩＢ送信エラー発生") << "not the refresh's word for a running axis";
     EXPECT_FALSE(port.timerOn);
 }
@@ -307,7 +295,7 @@ TEST_F(SequencerTest, TheStopsAttemptsEndAfterOneSecond) {
     };
     bus.script["ibwrt"] = {{.ret = kErr, .status = kErr}, {.ret = kErr, .status = kErr}};
     logic.btnStop_Click();
-    EXPECT_EQ(traffic(), concat({{"E", "E"}, kRefresh}));
+    EXPECT_EQ(bus.traffic(), concat({{"E", "E"}, kRefresh}));
 }
 
 TEST_F(SequencerTest, AReleaseWaitingBehindARefreshGoesOutAfterTheExchangeInProgress) {
@@ -320,7 +308,7 @@ TEST_F(SequencerTest, AReleaseWaitingBehindARefreshGoesOutAfterTheExchangeInProg
     EXPECT_EQ(Strings(log.begin(), log.begin() + 3),
               (Strings{"ibwrt(17,\"A1?IB\\r\\n\")", "ibrd(17,4)", "ibwrt(17,\"E\\r\\n\")"}))
         << "between two exchanges, never inside one";
-    EXPECT_EQ(traffic(), concat({{"A1?IB", "E", "A1?IA", "A1?S"}, kRefresh}))
+    EXPECT_EQ(bus.traffic(), concat({{"A1?IB", "E", "A1?IA", "A1?S"}, kRefresh}))
         << "the refresh goes on, then the stop's own refresh follows";
 }
 
@@ -334,7 +322,7 @@ TEST_F(SequencerTest, WhatWouldStartSomethingWaitsUntilTheRefreshIsOver) {
         port.events.push_back([this] { logic.Timer1_Timer(); }); // a tick falls away
     });
     logic.Timer1_Timer();
-    const Strings all = traffic();
+    const Strings all = bus.traffic();
     ASSERT_GE(all.size(), 4U);
     EXPECT_EQ(Strings(all.begin(), all.begin() + 4), concat({kRefresh, {"ibonl(17)"}}));
 }

@@ -1,5 +1,6 @@
 // The ways out of a hold and out of the program, through the real window: whatever the way,
 // an axis that this panel set moving gets the stop before the connection goes offline.
+#include "Controls.h"
 #include "PanelFixture.h"
 #include "panel/MoveButton.h"
 #include "panel/Termination.h"
@@ -23,24 +24,7 @@ const Strings kOffline{"ibonl(17)", "ibonl(16)"};
 
 class SafetyTest : public PanelFixture {
   protected:
-    template <class T = QWidget> T* control(const char* name) {
-        auto* found = panel->findChild<T*>(name);
-        EXPECT_NE(found, nullptr) << name;
-        return found;
-    }
-    zelk::panel::MoveButton* plus() { return control<zelk::panel::MoveButton>("btnMove_0"); }
-    // The written lines and the offline calls, in order.
-    [[nodiscard]] Strings traffic() const {
-        Strings out;
-        for (const auto& call : bus.calls) {
-            if (call.fn == "ibwrt") {
-                out.push_back(call.bytes.substr(0, call.bytes.size() - 2));
-            } else if (call.fn == "ibonl") {
-                out.push_back("ibonl(" + std::to_string(call.args[0]) + ")");
-            }
-        }
-        return out;
-    }
+    zelk::panel::MoveButton* plus() { return moveButton(*panel, 0); }
 };
 
 struct ButtonCase {
@@ -78,7 +62,7 @@ TEST_F(SafetyTest, ClosingTheWindowDuringAHeldJogStopsItFirst) {
     QTest::mousePress(plus(), Qt::LeftButton);
     bus.clear();
     EXPECT_TRUE(panel->close()) << "the close box, Alt+F4 and the window manager all come here";
-    EXPECT_EQ(traffic(), concat({kStopAndRefresh, kOffline}));
+    EXPECT_EQ(bus.traffic(), concat({kStopAndRefresh, kOffline}));
 }
 
 struct SignalCase {
@@ -95,7 +79,7 @@ TEST_P(TerminationTest, TheAxisStopsAndTheConnectionClosesFromTheEventLoop) {
     zelk::panel::endOnTermination(watch, *panel);
     const int signal = GetParam().signal;
     if (GetParam().duringWait) {
-        QTest::mouseClick(control("optMoveStyle_1"), Qt::LeftButton);
+        QTest::mouseClick(moveStyleOption(*panel, 1), Qt::LeftButton);
         bus.clear();
         bus.onCall = [signal, raised = false](const FakeDriver::Call& call) mutable {
             if (call.fn == "ibwait" && !std::exchange(raised, true)) {
@@ -103,13 +87,13 @@ TEST_P(TerminationTest, TheAxisStopsAndTheConnectionClosesFromTheEventLoop) {
             }
         };
         QTest::mouseClick(plus(), Qt::LeftButton);
-        EXPECT_EQ(traffic(), concat({{"A1#L100R200F1000P100UG"}, kStopAndRefresh, kOffline}));
+        EXPECT_EQ(bus.traffic(), concat({{"A1#L100R200F1000P100UG"}, kStopAndRefresh, kOffline}));
     } else {
         QTest::mousePress(plus(), Qt::LeftButton);
         bus.clear();
         std::raise(signal);
         QTRY_VERIFY(!panel->isVisible());
-        EXPECT_EQ(traffic(), concat({kStopAndRefresh, kOffline}));
+        EXPECT_EQ(bus.traffic(), concat({kStopAndRefresh, kOffline}));
     }
     EXPECT_FALSE(panel->isVisible());
     EXPECT_EQ(watch.pendingSignal(), signal);
@@ -129,12 +113,12 @@ TEST_F(SafetyTest, AtIdleATerminationOnlyClosesTheConnection) {
     zelk::panel::endOnTermination(watch, *panel);
     std::raise(SIGTERM);
     QTRY_VERIFY(!panel->isVisible());
-    EXPECT_EQ(traffic(), kOffline);
+    EXPECT_EQ(bus.traffic(), kOffline);
 }
 
 TEST_F(SafetyTest, AfterTheLockTheFocusIsWhereItWas) {
     started();
-    QTest::mouseClick(control("optMoveStyle_1"), Qt::LeftButton);
+    QTest::mouseClick(moveStyleOption(*panel, 1), Qt::LeftButton);
     plus()->setFocus();
     bus.requestAtWait = 3;
     QWidget* focusDuringWait = nullptr;
@@ -146,7 +130,7 @@ TEST_F(SafetyTest, AfterTheLockTheFocusIsWhereItWas) {
     QTest::mouseClick(plus(), Qt::LeftButton);
     EXPECT_NE(focusDuringWait, plus()) << "the locked button cannot hold the focus";
     EXPECT_EQ(QApplication::focusWidget(), plus());
-    EXPECT_EQ(control<QLineEdit>("txtLSpeed")->selectedText(), "")
+    EXPECT_EQ(control<QLineEdit>(*panel, "txtLSpeed")->selectedText(), "")
         << "no key typed next replaces a speed";
 }
 

@@ -239,4 +239,16 @@ std::vector<std::string> FakeDriver::lines() const {
     return out;
 }
 
+std::vector<std::string> FakeDriver::traffic() const {
+    std::vector<std::string> out;
+    for (const Call& c : calls) {
+        if (c.fn == "ibwrt") {
+            out.push_back(c.bytes.substr(0, c.bytes.size() - (c.bytes.ends_with("\r\n") ? 2 : 0)));
+        } else if (c.fn == "ibonl") {
+            out.push_back("ibonl(" + std::to_string(c.args.at(0)) + ")");
+        }
+    }
+    return out;
+}
+
 } // namespace zelk::test

@@ -50,6 +50,9 @@ class FakeDriver final : public gpib::GpibDriver {
     [[nodiscard]] std::vector<std::string> log() const;
     // Only the command lines written, without CR LF.
     [[nodiscard]] std::vector<std::string> lines() const;
+    // The lines written and the descriptors taken offline, e.g. "E", "ibonl(17)", in order: what
+    // shows whether a stop went out before the connection closed.
+    [[nodiscard]] std::vector<std::string> traffic() const;
     void clear() {
         calls.clear();
         waits_ = 0;
