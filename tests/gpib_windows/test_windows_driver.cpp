@@ -238,10 +238,9 @@ TEST(BesideBoth, NegativeResultsComeThroughAsTheDllGivesThem) {
     }
 }
 
-// The thread's error and long count, which the binding does not resolve yet, are exported
-// undecorated with the standard calling convention and give back what was scripted.
-TEST(BesideBoth, BothDllsExportTheThreadsErrorAndCount) {
-    using ThreadIberrFn = int(__stdcall*)();
+// The thread's error code comes back through the binding; the long count, which the binding
+// does not use, is exported undecorated with the standard calling convention all the same.
+TEST(BesideBoth, BothDllsGiveTheThreadsErrorAndCount) {
     using ThreadIbcntlFn = long(__stdcall*)();
     for (const Candidate& library : kBoth) {
         SCOPED_TRACE(library.name);
@@ -250,11 +249,9 @@ TEST(BesideBoth, BothDllsExportTheThreadsErrorAndCount) {
         script.error = 6;
         script.count = 70'000;
         loaded.script(script);
-        const auto iberr = entry<ThreadIberrFn>(loaded.module(), "ThreadIberr");
+        EXPECT_EQ(loaded.driver().threadIberr(), zelk::gpib::kEabo);
         const auto ibcntl = entry<ThreadIbcntlFn>(loaded.module(), "ThreadIbcntl");
-        ASSERT_NE(iberr, nullptr);
         ASSERT_NE(ibcntl, nullptr);
-        EXPECT_EQ(iberr(), 6);
         EXPECT_EQ(ibcntl(), 70'000);
         EXPECT_EQ(loaded.record(), (Strings{"ThreadIberr", "ThreadIbcntl"}));
     }
