@@ -1,7 +1,7 @@
 // The panel on the GPIB driver installed on this machine.
 #include "CommandLine.h"
 #include "gpib/InstalledDriver.h"
-#include "panel/ZelkControl.h"
+#include "panel/RunPanel.h"
 #include "trace/TracingDriver.h"
 
 #include <iostream>

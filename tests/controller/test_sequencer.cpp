@@ -14,11 +14,11 @@ using zelk::controller::Entry;
 using zelk::controller::MoveStyle;
 using zelk::controller::PanelLogic;
 using zelk::test::FakeDriver;
+using zelk::test::kFailed;
 using Strings = std::vector<std::string>;
 
 namespace {
 
-constexpr int kErr = zelk::gpib::kErr | zelk::gpib::kCmpl;
 const Strings kRefresh{"A1?IB", "A1?IA", "A1?S"};
 const Strings kOffline{"ibonl(17)", "ibonl(16)"};
 
@@ -215,16 +215,16 @@ TEST_F(SequencerTest, AMoveWhoseLineWasNotWrittenIsNotAwaited) {
         bus.clear();
         // The step line, or the origin return line after the mode line.
         if (style == MoveStyle::OriginReturn) {
-            bus.script["ibwrt"] = {{}, {.ret = kErr, .status = kErr}};
+            bus.script["ibwrt"] = {{}, {.ret = kFailed, .status = kFailed}};
         } else {
-            bus.script["ibwrt"] = {{.ret = kErr, .status = kErr}};
+            bus.script["ibwrt"] = {{.ret = kFailed, .status = kFailed}};
         }
         logic.btnMove_MouseUp(0);
         EXPECT_EQ(waits(), 0);
         EXPECT_EQ(port.status, "ＧＰＩＢ送信エラー発生");
         EXPECT_FALSE(port.locked);
         EXPECT_FALSE(port.timerOn);
-        EXPECT_FALSE(logic.motion.moving());
+        EXPECT_FALSE(logic.moving());
     }
 }
 
@@ -282,16 +282,17 @@ TEST_F(SequencerTest, APressDuringTheWatchJogsAtOnce) {
 
 TEST_F(SequencerTest, AStopThatCannotBeWrittenIsTriedAgainThenReported) {
     jog();
-    bus.script["ibwrt"] = {{.ret = kErr, .status = kErr}, {.ret = kErr, .status = kErr}};
+    bus.script["ibwrt"] = {{.ret = kFailed, .status = kFailed},
+                           {.ret = kFailed, .status = kFailed}};
     logic.btnMove_MouseUp(0);
     EXPECT_EQ(traffic(), concat({{"A1#L100R200F1000P8000000UG", "E", "E", "E"}, kRefresh}));
     EXPECT_EQ(port.status, "停止");
 
     bus.clear();
     movingAxis();
-    bus.script["ibwrt"] = {{.ret = kErr, .status = kErr},
-                           {.ret = kErr, .status = kErr},
-                           {.ret = kErr, .status = kErr}};
+    bus.script["ibwrt"] = {{.ret = kFailed, .status = kFailed},
+                           {.ret = kFailed, .status = kFailed},
+                           {.ret = kFailed, .status = kFailed}};
     logic.btnStop_Click();
     EXPECT_EQ(traffic(), concat({{"E", "E", "E"}, kRefresh})) << "three attempts at most";
     EXPECT_EQ(port.status, "ＧＰＩＢ送信エラー発生") << "not the refresh's word for a running axis";
@@ -305,7 +306,8 @@ TEST_F(SequencerTest, TheStopsAttemptsEndAfterOneSecond) {
             port.clock += 600ms;
         }
     };
-    bus.script["ibwrt"] = {{.ret = kErr, .status = kErr}, {.ret = kErr, .status = kErr}};
+    bus.script["ibwrt"] = {{.ret = kFailed, .status = kFailed},
+                           {.ret = kFailed, .status = kFailed}};
     logic.btnStop_Click();
     EXPECT_EQ(traffic(), concat({{"E", "E"}, kRefresh}));
 }

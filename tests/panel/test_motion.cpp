@@ -1,3 +1,4 @@
+#include "ListPick.h"
 #include "PanelFixture.h"
 
 #include <QTimer>
@@ -66,7 +67,7 @@ TEST_F(MotionTest, AStepMoveLocksThePanelWaitsForTheRequestAndUnlocks) {
                            ? control<QTimer>(p, "Timer1")->interval()
                            : 0;
             closeEnabled = control<QPushButton>(p, "btnClose")->isEnabled();
-            EXPECT_TRUE(p.logic().motion.bMoving);
+            EXPECT_TRUE(awaitsMove(p));
             EXPECT_FALSE(p.close()) << "no close while the move is awaited";
         }
     };
@@ -84,7 +85,7 @@ TEST_F(MotionTest, AStepMoveLocksThePanelWaitsForTheRequestAndUnlocks) {
     EXPECT_TRUE(control<QPushButton>(p, "btnClose")->isEnabled());
     EXPECT_TRUE(control<QLineEdit>(p, "txtLSpeed")->isEnabled());
     EXPECT_FALSE(control<QTimer>(p, "Timer1")->isActive());
-    EXPECT_FALSE(p.logic().motion.bMoving);
+    EXPECT_FALSE(awaitsMove(p));
 }
 
 TEST_F(MotionTest, AnOriginReturnSendsModeThenReturnFromEitherButton) {
@@ -119,7 +120,7 @@ TEST_F(MotionTest, ARequestWithoutTheEndBitKeepsWaiting) {
 TEST_F(MotionTest, AnErrorOfTheRequestTestEndsTheWait) {
     started();
     chooseStyle(1);
-    bus.script["ibwait"] = {{.ret = 0x8100, .status = 0x8100}};
+    bus.script["ibwait"] = {{.ret = kFailed, .status = kFailed}};
     pressAndRelease(*panel, 0);
     EXPECT_EQ(bus.log(),
               concat({{kClear, "ibwrt(17,\"A1#L100R200F1000P100UG\\r\\n\")", "ibwait(0,0)"},
@@ -135,7 +136,7 @@ TEST_F(MotionTest, StopDuringTheWaitEndsItWithTwoRefreshes) {
                                   "ibwrt(17,\"E\\r\\n\")"},
                                  refreshCalls(),
                                  refreshCalls()}));
-    EXPECT_FALSE(p.logic().motion.bMoving);
+    EXPECT_FALSE(awaitsMove(p));
     EXPECT_FALSE(control<QTimer>(p, "Timer1")->isActive());
     EXPECT_TRUE(control<QPushButton>(p, "btnClose")->isEnabled());
 }
@@ -143,8 +144,7 @@ TEST_F(MotionTest, StopDuringTheWaitEndsItWithTwoRefreshes) {
 TEST_F(MotionTest, WithoutConnectionAStepMoveIsNotAwaited) {
     auto& p = started();
     chooseStyle(1);
-    p.logic().link.GpibClose();
-    p.logic().link.GpibOpen(0, 9); // the board is held, nobody listens
+    pickEntry(control<QComboBox>(p, "cmbAddress"), 9); // the board is held, nobody listens
     bus.clear();
     pressAndRelease(*panel, 0);
     EXPECT_EQ(bus.count(), 0U) << "no device: nothing is written, nothing is awaited";
@@ -192,7 +192,7 @@ TEST_P(EntryCheckTest, TheFirstWrongEntryIsReportedAndNothingIsSent) {
         EXPECT_EQ(bus.lines(), (Strings{"E", "A1?IB", "A1?IA", "A1?S"}));
     } else {
         EXPECT_EQ(bus.lines(), Strings{});
-        EXPECT_FALSE(p.logic().motion.bMoving);
+        EXPECT_FALSE(awaitsMove(p));
     }
     if (GetParam().message == nullptr) {
         EXPECT_TRUE(messages.isEmpty());
