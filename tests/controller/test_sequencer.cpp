@@ -23,9 +23,9 @@ namespace {
 
 const Strings kRefresh{"A1?IB", "A1?IA", "A1?S"};
 // The driver calls of one refresh of axis 1.
-const Strings kRefreshCalls{"ibwrt(17,\"A1?IB\\r\\n\")", "ibrd(17,4)",
-                            "ibwrt(17,\"A1?IA\\r\\n\")", "ibrd(17,4)",
-                            "ibwrt(17,\"A1?S\\r\\n\")",  "ibrd(17,256)"};
+const Strings kRefreshCalls{R"(ibwrt(17,"A1?IB\r\n"))", "ibrd(17,4)",
+                            R"(ibwrt(17,"A1?IA\r\n"))", "ibrd(17,4)",
+                            R"(ibwrt(17,"A1?S\r\n"))",  "ibrd(17,256)"};
 const std::string kClear = "ibrsp(17)"; // the press polls a pending request away
 const Strings kOffline{"ibonl(17)", "ibonl(16)"};
 
@@ -456,7 +456,7 @@ TEST_F(SequencerTest, AReleaseWaitingBehindARefreshGoesOutAfterTheExchangeInProg
     const Strings log = bus.log();
     ASSERT_GE(log.size(), 3U);
     EXPECT_EQ(Strings(log.begin(), log.begin() + 3),
-              (Strings{"ibwrt(17,\"A1?IB\\r\\n\")", "ibrd(17,4)", "ibwrt(17,\"E\\r\\n\")"}))
+              (Strings{R"(ibwrt(17,"A1?IB\r\n"))", "ibrd(17,4)", "ibwrt(17,\"E\\r\\n\")"}))
         << "between two exchanges, never inside one";
     EXPECT_EQ(traffic(), concat({{"A1?IB", "E", "A1?IA", "A1?S"}, kRefresh}))
         << "the refresh goes on, then the stop's own refresh follows";
