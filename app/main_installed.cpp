@@ -4,7 +4,7 @@
 #include "adapter/AdapterDriver.h"
 #include "adapter/AdapterTarget.h"
 #include "gpib/InstalledDriver.h"
-#include "panel/ZelkControl.h"
+#include "panel/RunPanel.h"
 #include "trace/TracingDriver.h"
 
 #include <iostream>

@@ -1,7 +1,7 @@
 // The panel on the built-in simulated bus, with the simulated controller at address 7, and
 // beside it a view of the simulated controller unless --no-view leaves it closed.
 #include "CommandLine.h"
-#include "panel/ZelkControl.h"
+#include "panel/RunPanel.h"
 #include "sim/SimBus.h"
 #include "simview/SimView.h"
 #include "trace/TracingDriver.h"

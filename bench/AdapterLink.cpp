@@ -153,10 +153,10 @@ int main(int argc, char** argv) {
     // A held jog of 3 s: the refreshes' durations and the intervals between their starts.
     timed.starts.clear();
     timed.durationsMs.clear();
-    QTest::mousePress(window.btnMove[0], Qt::LeftButton);
+    QTest::mousePress(&control<QPushButton>(window, "btnMove_0"), Qt::LeftButton);
     const auto jogEnd = WallClock::now() + std::chrono::seconds(3);
     until([jogEnd] { return WallClock::now() >= jogEnd; });
-    QTest::mouseRelease(window.btnMove[0], Qt::LeftButton);
+    QTest::mouseRelease(&control<QPushButton>(window, "btnMove_0"), Qt::LeftButton);
     until([&stage] { return !stage().moving; });
     const std::vector<double> refreshes(timed.durationsMs.begin(), timed.durationsMs.end() - 1);
     // An interval cannot be shorter than the refresh that began it; it may be as long as that
@@ -169,8 +169,8 @@ int main(int argc, char** argv) {
     }
 
     // Releases of jogs posted at random times: release delivered -> stop line at the adapter.
-    Clicker clicker(*window.btnMove[1]);
-    ReleaseWatch released(*window.btnMove[1]);
+    Clicker clicker(control<QPushButton>(window, "btnMove_1"));
+    ReleaseWatch released(control<QPushButton>(window, "btnMove_1"));
     std::mt19937 random(11);
     std::uniform_int_distribution<int> holdMs(200, 600);
     std::vector<double> fromDelivery;
@@ -194,13 +194,14 @@ int main(int argc, char** argv) {
     }
 
     // Step moves whose ends fall at every phase of the wait: service request -> unlocked.
-    QTest::mouseClick(window.optMoveStyle[1], Qt::LeftButton);
-    window.txtSpeed->setText(QStringLiteral("5000"));
-    EnableWatch unlocked(*window.btnSetPosition);
+    QTest::mouseClick(&control<QWidget>(window, "optMoveStyle_1"), Qt::LeftButton);
+    control<QLineEdit>(window, "txtSpeed").setText(QStringLiteral("5000"));
+    EnableWatch unlocked(control<QWidget>(window, "btnSetPosition"));
     std::vector<double> completions;
     for (int run = 0; run < 20; ++run) {
-        window.txtStep->setText(QString::number(200 + (run * 337) % 1000));
-        QTest::mouseClick(window.btnMove.at(static_cast<std::size_t>(run % 2)), Qt::LeftButton);
+        control<QLineEdit>(window, "txtStep").setText(QString::number(200 + (run * 337) % 1000));
+        QTest::mouseClick(&control<QWidget>(window, run % 2 == 0 ? "btnMove_0" : "btnMove_1"),
+                          Qt::LeftButton);
         completions.push_back(micros(sinceEpoch(unlocked.enabledAt) - stage().moveEnd) / 1000);
     }
 

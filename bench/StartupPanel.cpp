@@ -1,7 +1,7 @@
 // Start-up of the panel: the simulator program itself, which ends as soon as its window is
 // first painted with the status and position that the start-up's refresh wrote.
 #include "FirstPaint.h"
-#include "panel/ZelkControl.h"
+#include "panel/RunPanel.h"
 #include "sim/SimBus.h"
 
 #include <QApplication>

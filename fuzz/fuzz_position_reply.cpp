@@ -15,12 +15,11 @@ namespace {
 
 using zelk::test::FakeDriver;
 
-constexpr int kOk = 0x100;
 constexpr std::size_t kBuffer = 256;
 
 // What the position field shows after a refresh whose position read delivers `reply`.
 std::string shownFor(const std::string& reply, bool readFails) {
-    const int status = readFails ? zelk::gpib::kErr | kOk : kOk;
+    const int status = readFails ? zelk::test::kFailed : zelk::gpib::kCmpl;
     FakeDriver bus;
     bus.script["ibrd"] = {{.bytes = "\x80"},
                           {.bytes = std::string(1, '\0')},
@@ -28,7 +27,8 @@ std::string shownFor(const std::string& reply, bool readFails) {
     zelk::test::CountingPause pause;
     zelk::test::StubPort port;
     zelk::gpib::ControllerLink link(bus, pause, port);
-    link.iDevice = static_cast<std::int16_t>(bus.deviceUd);
+    link.GpibOpen(0, 7);
+    bus.clear();
     zelk::controller::AxisProtocol protocol(link, port);
     protocol.Refresh();
     return port.position;

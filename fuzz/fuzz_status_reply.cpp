@@ -12,11 +12,8 @@ namespace {
 
 using zelk::test::FakeDriver;
 
-constexpr int kOk = 0x100;
-constexpr int kFail = zelk::gpib::kErr | kOk;
-
 FakeDriver::Result transfer(bool fails, std::string bytes = {}) {
-    const int status = fails ? kFail : kOk;
+    const int status = fails ? zelk::test::kFailed : zelk::gpib::kCmpl;
     return {.ret = status, .status = status, .bytes = std::move(bytes)};
 }
 
@@ -42,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     zelk::test::CountingPause pause;
     zelk::test::StubPort port;
     zelk::gpib::ControllerLink link(bus, pause, port);
-    link.iDevice = static_cast<std::int16_t>(bus.deviceUd);
+    link.GpibOpen(0, 7);
+    bus.clear();
     zelk::controller::AxisProtocol protocol(link, port);
     protocol.StatusCheck();
 

@@ -242,7 +242,7 @@ void MotionSequencer::MotionWait() {
             break;
         }
         // The controller ends a step move or an origin return with a request for service.
-        if ((link_.SerialPoll(link_.iDevice) & gpib::kStatusByteRqs) != 0) {
+        if ((link_.SerialPoll(link_.device()) & gpib::kStatusByteRqs) != 0) {
             break;
         }
     }

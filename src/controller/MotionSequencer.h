@@ -60,10 +60,6 @@ class MotionSequencer {
     // A step move or origin return is awaited.
     [[nodiscard]] bool moving() const { return bMoving; }
 
-    // Still reached from outside until the panel tests stop reaching into them.
-    bool bMoving = false;
-    bool bStopRequest = false;
-
   private:
     // Runs the checks of the given entries in the fixed order; the first failure shows its
     // message and gives false.
@@ -79,6 +75,8 @@ class MotionSequencer {
     gpib::ControllerLink& link_;
     AxisProtocol& protocol_;
     PanelPort& panel_;
+    bool bMoving = false;
+    bool bStopRequest = false;
     bool bClosed = false;
     bool jogging_ = false;    // a jog line went out and no stop since
     bool settling_ = false;   // a stop went out; refreshing until the axis rests

@@ -8,11 +8,17 @@
 
 namespace zelk::controller {
 
+// The bus the panel logic is built on, as the windows above it name it: the driver seam, the
+// pause of the listener check and the pause of a real program.
+using gpib::GpibDriver;
+using gpib::Pause;
+using gpib::ThreadPause;
+
 // The main window's handlers, free of any widget: the window forwards its events here and
 // offers its controls through PanelPort.
 class PanelLogic {
   public:
-    PanelLogic(gpib::GpibDriver& driver, gpib::Pause& pause, PanelPort& panel)
+    PanelLogic(GpibDriver& driver, Pause& pause, PanelPort& panel)
         : panel_(panel), link(driver, pause, panel), protocol(link, panel),
           motion(link, protocol, panel) {}
 
@@ -35,13 +41,14 @@ class PanelLogic {
     // touched, no window.
     void processExiting();
 
+    // A step move or origin return is awaited.
+    [[nodiscard]] bool moving() const { return motion.moving(); }
+
   private:
     // Sends the axis designator and refreshes, when a connection is open.
     void selectAxis();
 
     PanelPort& panel_;
-
-  public:
     gpib::ControllerLink link;
     AxisProtocol protocol;
     MotionSequencer motion;

@@ -28,7 +28,7 @@ inline constexpr std::string_view kLineEnd = "\r\n";
 
 // The one path to the motor controller: opens and closes the connection to one GPIB device,
 // writes command lines, reads replies and offers the service-request primitives. Every driver
-// call is followed at once by a copy of the calling thread's status into `ibsta`.
+// call is followed at once by a copy of the calling thread's status word.
 class ControllerLink {
   public:
     static constexpr int kTextReplySize = 256;
@@ -51,10 +51,10 @@ class ControllerLink {
 
     [[nodiscard]] bool errorSet() const { return ibsta < 0; }
     [[nodiscard]] bool connected() const { return iDevice != 0; }
-
-    std::int16_t iDevice = 0;
-    std::int16_t iBoard = 0;
-    std::int16_t ibsta = 0;
+    // The open device's descriptor (0 when none), which the wait for a move's end polls.
+    [[nodiscard]] std::int16_t device() const { return iDevice; }
+    // The status word of the last driver call, narrowed.
+    [[nodiscard]] std::int16_t status() const { return ibsta; }
 
   private:
     // Narrows a driver result to 16 bits, keeping bit 15 (ERR) as the sign.
@@ -64,6 +64,9 @@ class ControllerLink {
     GpibDriver& driver_;
     Pause& pause_;
     StatusDisplay& display_;
+    std::int16_t iDevice = 0;
+    std::int16_t iBoard = 0;
+    std::int16_t ibsta = 0;
 };
 
 } // namespace zelk::gpib

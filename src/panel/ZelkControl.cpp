@@ -41,7 +41,7 @@ void configureApplication() {
     QCoreApplication::setApplicationName(kApplicationTitle);
 }
 
-ZelkControl::ZelkControl(gpib::GpibDriver& driver, gpib::Pause& pause)
+ZelkControl::ZelkControl(controller::GpibDriver& driver, controller::Pause& pause)
     : ui_(std::make_unique<Ui::ZelkControl>()), Timer1(new QTimer(this)),
       logic_(driver, pause, *this) {
     applyWindowFrame(*this);
@@ -314,29 +314,6 @@ void endOnTermination(TerminationWatch& watch, ZelkControl& window) {
                          window.terminate();
                          QCoreApplication::exit(TerminationWatch::exitStatus(signal));
                      });
-}
-
-int runPanel(int& argc, char** argv, gpib::GpibDriver& driver, const CompanionWindow& companion) {
-    QApplication app(argc, argv);
-    configureApplication();
-    // Watching from before the first open: a termination during the start-up still finds the
-    // connection and closes it.
-    TerminationWatch watch;
-    gpib::ThreadPause pause;
-    ZelkControl window(driver, pause);
-    const ExitStop exitStop([&window] { window.processExiting(); });
-    if (const int signal = watch.pendingSignal(); signal != 0) {
-        window.terminate();
-        return TerminationWatch::exitStatus(signal);
-    }
-    endOnTermination(watch, window);
-    window.show();
-    const std::unique_ptr<QWidget> beside = companion ? companion(window) : nullptr;
-    if (beside) {
-        // Closing the panel still ends the program while the companion is open.
-        beside->setAttribute(Qt::WA_QuitOnClose, false);
-    }
-    return QApplication::exec();
 }
 
 } // namespace zelk::panel

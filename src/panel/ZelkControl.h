@@ -2,7 +2,6 @@
 
 #include "controller/PanelLogic.h"
 #include "controller/PanelPort.h"
-#include "gpib/GpibDriver.h"
 #include "panel/MoveButton.h"
 
 #include <QComboBox>
@@ -40,7 +39,7 @@ class ZelkControl final : public QWidget, public controller::PanelPort {
     using MessagePresenter = std::function<void(const QString& text)>;
 
     // Builds the controls and runs the start-up: opens board 0 at address 7 through `driver`.
-    ZelkControl(gpib::GpibDriver& driver, gpib::Pause& pause);
+    ZelkControl(controller::GpibDriver& driver, controller::Pause& pause);
     ~ZelkControl() override;
 
     // The entry check of the numeric fields (also used by the set-position dialog).
@@ -49,8 +48,6 @@ class ZelkControl final : public QWidget, public controller::PanelPort {
     void presentMessage(const QString& text);
     // Tests replace the modal box.
     void setMessagePresenter(MessagePresenter presenter) { presenter_ = std::move(presenter); }
-
-    controller::PanelLogic& logic() { return logic_; }
 
     // A termination signal: the axis this panel set moving is stopped, the connection closed
     // and the window closed, whatever is awaited.
@@ -115,13 +112,5 @@ class TerminationWatch;
 // Ends the program on a termination signal: the window stops what it set moving and closes,
 // and the event loop ends with the signal's exit status.
 void endOnTermination(TerminationWatch& watch, ZelkControl& window);
-
-// A window a program shows beside the panel: made once the application and the shown panel
-// exist, destroyed before either; none when it returns null.
-using CompanionWindow = std::function<std::unique_ptr<QWidget>(QWidget& panel)>;
-
-// The whole program on a given driver: the application, the main window, the event loop.
-int runPanel(int& argc, char** argv, gpib::GpibDriver& driver,
-             const CompanionWindow& companion = {});
 
 } // namespace zelk::panel

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 using zelk::test::FakeDriver;
+using zelk::test::kFailed;
 using Strings = std::vector<std::string>;
 
 namespace {
@@ -14,7 +15,7 @@ class ProtocolTest : public ::testing::Test {
   protected:
     void SetUp() override {
         link.GpibOpen(0, 7);
-        ASSERT_NE(link.iDevice, 0);
+        ASSERT_TRUE(link.connected());
         bus.clear();
     }
     // Replies of the two status queries as raw bytes.
@@ -81,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST_F(ProtocolTest, FailedAxisQuerySendShowsTheSendError) {
-    bus.script["ibwrt"] = {{.ret = 0x8100, .status = 0x8100}};
+    bus.script["ibwrt"] = {{.ret = kFailed, .status = kFailed}};
     protocol.StatusCheck();
     EXPECT_EQ(port.status, "ＧＰＩＢ送信エラー発生");
     EXPECT_EQ(bus.count(), 1U);

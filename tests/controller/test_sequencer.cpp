@@ -7,19 +7,26 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <map>
 
 using namespace std::chrono_literals;
 using zelk::controller::Entry;
 using zelk::controller::MoveStyle;
 using zelk::controller::PanelLogic;
 using zelk::test::FakeDriver;
+using zelk::test::kFailed;
 using Strings = std::vector<std::string>;
 
 namespace {
 
-constexpr int kErr = zelk::gpib::kErr | zelk::gpib::kCmpl;
 const Strings kRefresh{"A1?IB", "A1?IA", "A1?S"};
+// The driver calls of one refresh of axis 1.
+const Strings kRefreshCalls{R"(ibwrt(17,"A1?IB\r\n"))", "ibrd(17,4)",
+                            R"(ibwrt(17,"A1?IA\r\n"))", "ibrd(17,4)",
+                            R"(ibwrt(17,"A1?S\r\n"))",  "ibrd(17,256)"};
+const std::string kClear = "ibrsp(17)"; // the press polls a pending request away
 const Strings kOffline{"ibonl(17)", "ibonl(16)"};
 
 Strings concat(std::initializer_list<Strings> parts) {
@@ -64,6 +71,10 @@ class SequencerTest : public ::testing::Test {
         return static_cast<int>(std::count_if(bus.calls.begin(), bus.calls.end(),
                                               [](const auto& c) { return c.fn == "ibwait"; }));
     }
+    void pressAndRelease(int index) {
+        logic.btnMove_MouseDown(index);
+        logic.btnMove_MouseUp(index);
+    }
     void jog() {
         logic.btnMove_MouseDown(0);
         ASSERT_EQ(bus.lines(), Strings{"A1#L100R200F1000P8000000UG"});
@@ -72,8 +83,7 @@ class SequencerTest : public ::testing::Test {
     void stepMove(std::function<void()> during) {
         port.style = MoveStyle::Step;
         port.events.push_back(std::move(during));
-        logic.btnMove_MouseDown(0);
-        logic.btnMove_MouseUp(0);
+        pressAndRelease(0);
     }
 
     FakeDriver bus;
@@ -197,22 +207,148 @@ TEST_F(SequencerTest, TheEntriesAreCheckedInOrderAndTheFirstFailureIsReported) {
     EXPECT_EQ(bus.count(), 0U);
 }
 
+// A wrong entry of a move: the first one in the check order is reported and nothing is sent.
+struct EntryCase {
+    const char* name;
+    MoveStyle style;
+    std::map<Entry, std::string> entries;
+    const char* message;
+};
+
+class EntryCheckTest : public SequencerTest, public ::testing::WithParamInterface<EntryCase> {};
+
+TEST_P(EntryCheckTest, TheFirstWrongEntryIsReportedAndNothingIsSent) {
+    port.style = GetParam().style;
+    for (const auto& [entry, text] : GetParam().entries) {
+        port.entries[entry] = text;
+    }
+    pressAndRelease(0);
+    if (GetParam().style == MoveStyle::Continuous) {
+        // the jog's release stops all the same
+        EXPECT_EQ(bus.lines(), concat({{"E"}, kRefresh}));
+    } else {
+        EXPECT_EQ(bus.lines(), Strings{});
+        EXPECT_FALSE(logic.moving());
+    }
+    EXPECT_EQ(port.messages, Strings{GetParam().message});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EntryCheckTest,
+    ::testing::Values(
+        EntryCase{"JogInitialSpeed",
+                  MoveStyle::Continuous,
+                  {{Entry::InitialSpeed, "9"}},
+                  "初速度が不正です"},
+        EntryCase{"StepInitialSpeedHigh",
+                  MoveStyle::Step,
+                  {{Entry::InitialSpeed, "10000"}},
+                  "初速度が不正です"},
+        EntryCase{"OnlyTheFirstIsReported",
+                  MoveStyle::Step,
+                  {{Entry::InitialSpeed, "x"}, {Entry::DriveSpeed, "0"}},
+                  "初速度が不正です"},
+        EntryCase{"RateZero", MoveStyle::Step, {{Entry::Rate, "0"}}, "加減速レートが不正です"},
+        EntryCase{"DriveSpeedHigh",
+                  MoveStyle::OriginReturn,
+                  {{Entry::DriveSpeed, "1000000"}},
+                  "駆動速度が不正です"},
+        EntryCase{
+            "StepAmountHigh", MoveStyle::Step, {{Entry::Step, "8000001"}}, "移動量が不正です"},
+        EntryCase{"StepAmountRefusesOriginReturn",
+                  MoveStyle::OriginReturn,
+                  {{Entry::Step, "1.5"}},
+                  "移動量が不正です"},
+        EntryCase{"StepAmountNeverRefusesAJog",
+                  MoveStyle::Continuous,
+                  {{Entry::Step, "-1"}, {Entry::InitialSpeed, "5"}},
+                  "初速度が不正です"}),
+    [](const auto& tc) { return std::string(tc.param.name); });
+
+TEST_F(SequencerTest, EntriesAtTheirBoundsGoOutInPlainDecimal) {
+    port.style = MoveStyle::Step;
+    port.entries = {{Entry::InitialSpeed, "9999"},
+                    {Entry::Rate, "1"},
+                    {Entry::DriveSpeed, "0999999"},
+                    {Entry::Step, "8000000"}};
+    bus.requestAtWait = 1;
+    pressAndRelease(1);
+    EXPECT_EQ(bus.lines().at(0), "A1#L9999R1F999999P8000000DG");
+    EXPECT_TRUE(port.messages.empty());
+}
+
+TEST_F(SequencerTest, AStepMoveIsAwaitedUntilTheRequestThenRefreshed) {
+    port.style = MoveStyle::Step;
+    bus.requestAtWait = 1;
+    pressAndRelease(0);
+    EXPECT_EQ(bus.log(), concat({{kClear, "ibwrt(17,\"A1#L100R200F1000P100UG\\r\\n\")",
+                                  "ibwait(0,0)", "ibrsp(17)"},
+                                 kRefreshCalls}));
+}
+
+TEST_F(SequencerTest, AnOriginReturnSendsModeThenReturnFromEitherButton) {
+    port.style = MoveStyle::OriginReturn;
+    port.origin = 6; // the sixth entry of the mode list
+    for (int button : {0, 1}) {
+        bus.clear();
+        bus.requestAtWait = 1;
+        pressAndRelease(button);
+        EXPECT_EQ(bus.lines(), concat({{"A1*M16", "A1#L100R200F1000OG"}, kRefresh})) << button;
+        EXPECT_FALSE(port.locked) << "unlocked after the move";
+    }
+}
+
+TEST_F(SequencerTest, ARequestWithoutTheEndBitKeepsWaiting) {
+    port.style = MoveStyle::Step;
+    // another device asks for service twice before the controller's request
+    bus.onCall = [this](const FakeDriver::Call& call) {
+        if (call.fn == "ibwait" && bus.pollBytes.empty() && !bus.srq) {
+            bus.srq = true;
+            bus.pollBytes = {0x01, 0x02, 0x41};
+        }
+    };
+    pressAndRelease(1);
+    const Strings log = bus.log();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "ibrsp(17)"), 1 + 3);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "ibwait(0,0)"), 3);
+}
+
+TEST_F(SequencerTest, AnErrorOfTheRequestTestEndsTheWait) {
+    port.style = MoveStyle::Step;
+    bus.script["ibwait"] = {{.ret = kFailed, .status = kFailed}};
+    pressAndRelease(0);
+    EXPECT_EQ(bus.log(),
+              concat({{kClear, "ibwrt(17,\"A1#L100R200F1000P100UG\\r\\n\")", "ibwait(0,0)"},
+                      kRefreshCalls}));
+}
+
+TEST_F(SequencerTest, StopDuringTheWaitEndsItWithTwoRefreshes) {
+    stepMove([this] { logic.btnStop_Click(); });
+    EXPECT_EQ(bus.log(), concat({{kClear, "ibwrt(17,\"A1#L100R200F1000P100UG\\r\\n\")",
+                                  "ibwrt(17,\"E\\r\\n\")"},
+                                 kRefreshCalls,
+                                 kRefreshCalls}));
+    EXPECT_FALSE(logic.moving());
+    EXPECT_FALSE(port.timerOn);
+    EXPECT_TRUE(port.closeEnabled);
+}
+
 TEST_F(SequencerTest, AMoveWhoseLineWasNotWrittenIsNotAwaited) {
     for (const MoveStyle style : {MoveStyle::Step, MoveStyle::OriginReturn}) {
         port.style = style;
         bus.clear();
         // The step line, or the origin return line after the mode line.
         if (style == MoveStyle::OriginReturn) {
-            bus.script["ibwrt"] = {{}, {.ret = kErr, .status = kErr}};
+            bus.script["ibwrt"] = {{}, {.ret = kFailed, .status = kFailed}};
         } else {
-            bus.script["ibwrt"] = {{.ret = kErr, .status = kErr}};
+            bus.script["ibwrt"] = {{.ret = kFailed, .status = kFailed}};
         }
         logic.btnMove_MouseUp(0);
         EXPECT_EQ(waits(), 0);
         EXPECT_EQ(port.status, "ＧＰＩＢ送信エラー発生");
         EXPECT_FALSE(port.locked);
         EXPECT_FALSE(port.timerOn);
-        EXPECT_FALSE(logic.motion.moving());
+        EXPECT_FALSE(logic.moving());
     }
 }
 
@@ -270,16 +406,17 @@ TEST_F(SequencerTest, APressDuringTheWatchJogsAtOnce) {
 
 TEST_F(SequencerTest, AStopThatCannotBeWrittenIsTriedAgainThenReported) {
     jog();
-    bus.script["ibwrt"] = {{.ret = kErr, .status = kErr}, {.ret = kErr, .status = kErr}};
+    bus.script["ibwrt"] = {{.ret = kFailed, .status = kFailed},
+                           {.ret = kFailed, .status = kFailed}};
     logic.btnMove_MouseUp(0);
     EXPECT_EQ(bus.traffic(), concat({{"A1#L100R200F1000P8000000UG", "E", "E", "E"}, kRefresh}));
     EXPECT_EQ(port.status, "停止");
 
     bus.clear();
     movingAxis();
-    bus.script["ibwrt"] = {{.ret = kErr, .status = kErr},
-                           {.ret = kErr, .status = kErr},
-                           {.ret = kErr, .status = kErr}};
+    bus.script["ibwrt"] = {{.ret = kFailed, .status = kFailed},
+                           {.ret = kFailed, .status = kFailed},
+                           {.ret = kFailed, .status = kFailed}};
     logic.btnStop_Click();
     EXPECT_EQ(bus.traffic(), concat({{"E", "E", "E"}, kRefresh})) << "three attempts at most";
     EXPECT_EQ(port.status, "ＧＰＩＢ送信エラー発生") << "not the refresh's word for a running axis";
@@ -293,7 +430,8 @@ TEST_F(SequencerTest, TheStopsAttemptsEndAfterOneSecond) {
             port.clock += 600ms;
         }
     };
-    bus.script["ibwrt"] = {{.ret = kErr, .status = kErr}, {.ret = kErr, .status = kErr}};
+    bus.script["ibwrt"] = {{.ret = kFailed, .status = kFailed},
+                           {.ret = kFailed, .status = kFailed}};
     logic.btnStop_Click();
     EXPECT_EQ(bus.traffic(), concat({{"E", "E"}, kRefresh}));
 }
@@ -306,7 +444,7 @@ TEST_F(SequencerTest, AReleaseWaitingBehindARefreshGoesOutAfterTheExchangeInProg
     const Strings log = bus.log();
     ASSERT_GE(log.size(), 3U);
     EXPECT_EQ(Strings(log.begin(), log.begin() + 3),
-              (Strings{"ibwrt(17,\"A1?IB\\r\\n\")", "ibrd(17,4)", "ibwrt(17,\"E\\r\\n\")"}))
+              (Strings{R"(ibwrt(17,"A1?IB\r\n"))", "ibrd(17,4)", "ibwrt(17,\"E\\r\\n\")"}))
         << "between two exchanges, never inside one";
     EXPECT_EQ(bus.traffic(), concat({{"A1?IB", "E", "A1?IA", "A1?S"}, kRefresh}))
         << "the refresh goes on, then the stop's own refresh follows";

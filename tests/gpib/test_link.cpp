@@ -6,6 +6,8 @@
 
 using zelk::gpib::ControllerLink;
 using zelk::test::FakeDriver;
+using zelk::test::kFailed;
+using zelk::test::kTimedOut;
 using Strings = std::vector<std::string>;
 
 namespace {
@@ -19,19 +21,28 @@ class LinkTest : public ::testing::Test {
 
     void openConnected() {
         link.GpibOpen(0, 7);
-        ASSERT_NE(link.iDevice, 0);
+        ASSERT_TRUE(link.connected());
         bus.clear();
     }
+    // What the link holds open shows in the offline calls of a close.
+    Strings closing() {
+        bus.clear();
+        link.GpibClose();
+        return bus.log();
+    }
 };
+
+const Strings kBothOffline{"ibonl(17,0)", "ibonl(16,0)"};
+const Strings kBoardOffline{"ibonl(16,0)"};
 
 TEST_F(LinkTest, OpenMakesTheCallsInOrderAndWritesNothingOnSuccess) {
     link.GpibOpen(0, 7);
     EXPECT_EQ(bus.log(), (Strings{"ibfind(\"GPIB0\")", "ibconfig(16,7,0)", "ibdev(0,7,0,11,1,5130)",
                                   "ibln(17,7,0)"}));
-    EXPECT_EQ(link.iBoard, 16);
-    EXPECT_EQ(link.iDevice, 17);
+    EXPECT_EQ(link.device(), 17);
     EXPECT_TRUE(display.texts.empty());
     EXPECT_TRUE(pause.pauses.empty());
+    EXPECT_EQ(closing(), kBothOffline);
 }
 
 TEST_F(LinkTest, ReopeningTheSameChoiceClosesDeviceThenBoardFirst) {
@@ -50,8 +61,7 @@ TEST_F(LinkTest, BoardNameIsGpibAndTheNumber) {
 TEST_F(LinkTest, NoBoardLeavesClosedAndSendsNothing) {
     link.GpibOpen(3, 7);
     EXPECT_EQ(display.texts, (Strings{"GPIBボードがありません"}));
-    EXPECT_EQ(link.iBoard, 0);
-    EXPECT_EQ(link.iDevice, 0);
+    EXPECT_FALSE(link.connected());
     bus.clear();
     EXPECT_FALSE(link.GpibSend("A1"));
     link.GpibClose();
@@ -61,12 +71,9 @@ TEST_F(LinkTest, NoBoardLeavesClosedAndSendsNothing) {
 TEST_F(LinkTest, DeviceOpenFailureHoldsTheBoardUntilTheNextClose) {
     link.GpibOpen(0, -1);
     EXPECT_EQ(display.texts, (Strings{"GPIB接続エラー"}));
-    EXPECT_EQ(link.iDevice, 0);
-    EXPECT_EQ(link.iBoard, 16);
-    bus.clear();
-    link.GpibClose();
-    EXPECT_EQ(bus.log(), (Strings{"ibonl(16,0)"}));
-    EXPECT_EQ(link.iBoard, 0);
+    EXPECT_FALSE(link.connected());
+    EXPECT_EQ(closing(), kBoardOffline);
+    EXPECT_EQ(closing(), Strings{}) << "the board is closed for good";
 }
 
 TEST_F(LinkTest, NobodyListeningTriesTenTimesWithAPauseAfterEach) {
@@ -77,29 +84,29 @@ TEST_F(LinkTest, NobodyListeningTriesTenTimesWithAPauseAfterEach) {
     EXPECT_EQ(bus.log(), expected);
     EXPECT_EQ(pause.pauses, std::vector<int>(10, 20));
     EXPECT_EQ(display.texts, (Strings{"デバイスが見つかりません"}));
-    EXPECT_EQ(link.iDevice, 0);
-    EXPECT_EQ(link.iBoard, 16);
+    EXPECT_FALSE(link.connected());
+    EXPECT_EQ(closing(), kBoardOffline);
 }
 
 TEST_F(LinkTest, ListenerAtTheThirdTryMeansTwoPausesAndNoMessage) {
     bus.script["ibln"] = {{.listener = 0}, {.listener = 0}, {.listener = 1}};
     link.GpibOpen(0, 7);
     EXPECT_EQ(pause.pauses.size(), 2U);
-    EXPECT_EQ(link.iDevice, 17);
+    EXPECT_EQ(link.device(), 17);
     EXPECT_TRUE(display.texts.empty());
 }
 
 TEST_F(LinkTest, ErrorAfterTheLastListenerCheckCountsAsNoDevice) {
-    bus.script["ibln"] = {{.ret = 0x8100, .status = 0x8100, .listener = 1}};
+    bus.script["ibln"] = {{.ret = kFailed, .status = kFailed, .listener = 1}};
     link.GpibOpen(0, 7);
     EXPECT_EQ(display.texts, (Strings{"デバイスが見つかりません"}));
-    EXPECT_EQ(link.iDevice, 0);
+    EXPECT_FALSE(link.connected());
 }
 
 TEST_F(LinkTest, ConfigurationFailureDoesNotStopTheOpen) {
-    bus.script["ibconfig"] = {{.ret = 0x8100, .status = 0x8100}};
+    bus.script["ibconfig"] = {{.ret = kFailed, .status = kFailed}};
     link.GpibOpen(0, 7);
-    EXPECT_EQ(link.iDevice, 17);
+    EXPECT_EQ(link.device(), 17);
 }
 
 TEST_F(LinkTest, CloseWithNothingOpenMakesNoCall) {
@@ -111,14 +118,14 @@ TEST_F(LinkTest, SendAppendsCrLfAndReportsErrors) {
     openConnected();
     EXPECT_TRUE(link.GpibSend("A1#S-250"));
     EXPECT_TRUE(link.GpibSend(""));
-    bus.script["ibwrt"] = {{.ret = 0x8100, .status = 0x8100}};
+    bus.script["ibwrt"] = {{.ret = kFailed, .status = kFailed}};
     EXPECT_FALSE(link.GpibSend("E"));
     ASSERT_EQ(bus.calls.size(), 3U);
     EXPECT_EQ(bus.calls[0].bytes, "A1#S-250\r\n");
     EXPECT_EQ(bus.calls[0].args[1], 10);
     EXPECT_EQ(bus.calls[1].bytes, "\r\n");
     EXPECT_EQ(bus.calls[1].args[1], 2);
-    EXPECT_EQ(link.iDevice, 17) << "a failed write leaves the connection open";
+    EXPECT_EQ(link.device(), 17) << "a failed write leaves the connection open";
 }
 
 TEST_F(LinkTest, TextReadIs256CharactersPaddedWithBlanks) {
@@ -140,7 +147,7 @@ TEST_F(LinkTest, TextReadTakesOnlyTheFirst256Bytes) {
 
 TEST_F(LinkTest, FailedTextReadLeavesTheStringAsItWas) {
     openConnected();
-    bus.script["ibrd"] = {{.ret = 0xC100, .status = 0xC100, .bytes = "12"}};
+    bus.script["ibrd"] = {{.ret = kTimedOut, .status = kTimedOut, .bytes = "12"}};
     std::string data = "before";
     EXPECT_FALSE(link.GpibReceive(data));
     EXPECT_EQ(data, "before");
@@ -170,7 +177,7 @@ TEST_F(LinkTest, RawReadPlacesBytesLowThenHighAndKeepsTheRest) {
 
 TEST_F(LinkTest, FailedRawReadKeepsTheBytesThatArrived) {
     openConnected();
-    bus.script["ibrd"] = {{.ret = 0xC100, .status = 0xC100, .bytes = "\x80"}};
+    bus.script["ibrd"] = {{.ret = kTimedOut, .status = kTimedOut, .bytes = "\x80"}};
     std::int16_t raw[3] = {0, 0, 0};
     EXPECT_FALSE(link.GpibReceiveBinary(raw, 4));
     EXPECT_EQ(raw[0], 0x80);
@@ -189,7 +196,7 @@ TEST_P(SrqClearTest, PollsUntilZeroErrorOrTheBound) {
     openConnected();
     bus.pollBytes = GetParam().bytes;
     if (GetParam().errorFirst) {
-        bus.script["ibrsp"] = {{.ret = 0x8100, .status = 0x8100, .statusByte = 0x40}};
+        bus.script["ibrsp"] = {{.ret = kFailed, .status = kFailed, .statusByte = 0x40}};
     }
     link.SrqClear();
     EXPECT_EQ(bus.count(), GetParam().polls);
@@ -215,9 +222,9 @@ TEST_F(LinkTest, SrqTestReadsTheBoardStatusAndGivesOneOrZero) {
 }
 
 TEST_F(LinkTest, StatusIsNarrowedToSixteenBitsWithErrAsTheSign) {
-    bus.script["ibwait"] = {{.ret = 0x18100, .status = 0x18100}};
+    bus.script["ibwait"] = {{.ret = 0x10000 | kFailed, .status = 0x10000 | kFailed}};
     link.SrqTest(0);
-    EXPECT_EQ(link.ibsta, static_cast<std::int16_t>(0x8100));
+    EXPECT_EQ(link.status(), static_cast<std::int16_t>(kFailed));
     EXPECT_TRUE(link.errorSet());
 }
 

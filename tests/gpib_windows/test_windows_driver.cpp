@@ -234,7 +234,7 @@ TEST(BesideBoth, NegativeResultsComeThroughAsTheDllGivesThem) {
         zelk::test::RecordingDisplay display;
         zelk::gpib::ControllerLink link(loaded.driver(), pause, display);
         EXPECT_EQ(link.SrqTest(0), c.srq);
-        EXPECT_EQ(link.ibsta, c.ibsta);
+        EXPECT_EQ(link.status(), c.ibsta);
     }
 }
 

@@ -43,7 +43,7 @@ TEST_P(HoldLostTest, InStepStyleNothingStarts) {
     moveButton(p, 1)->show();
     QTest::mouseRelease(moveButton(p, 1), Qt::RightButton);
     EXPECT_EQ(bus.count(), 0U);
-    EXPECT_FALSE(p.logic().motion.bMoving);
+    EXPECT_FALSE(awaitsMove(p));
 }
 
 void sendTo(QWidget* w, QEvent::Type type) {

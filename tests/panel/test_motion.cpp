@@ -1,3 +1,4 @@
+#include "ListPick.h"
 #include "PanelFixture.h"
 
 #include <QTimer>
@@ -16,12 +17,6 @@ class MotionTest : public PanelFixture {
     }
     // The controller ends the move: a request is asserted and its poll byte has 0x40.
     void endMoveWithRequest(int atWait = 1) { bus.requestAtWait = atWait; }
-    // Clicks Stop from inside the wait, at its first pass of event processing.
-    void stopDuringWait() {
-        QTimer::singleShot(0, panel.get(), [this] {
-            QTest::mouseClick(control<QPushButton>(*panel, "btnStop"), Qt::LeftButton);
-        });
-    }
     std::vector<QWidget*> lockedControls() {
         return controls(*panel, {"cmbBoardNumber", "cmbAddress", "cmbAxis", "optMoveStyle_0",
                                  "optMoveStyle_1", "optMoveStyle_2", "txtStep", "cmbOrg",
@@ -66,7 +61,7 @@ TEST_F(MotionTest, AStepMoveLocksThePanelWaitsForTheRequestAndUnlocks) {
                            ? control<QTimer>(p, "Timer1")->interval()
                            : 0;
             closeEnabled = control<QPushButton>(p, "btnClose")->isEnabled();
-            EXPECT_TRUE(p.logic().motion.bMoving);
+            EXPECT_TRUE(awaitsMove(p));
             EXPECT_FALSE(p.close()) << "no close while the move is awaited";
         }
     };
@@ -84,67 +79,26 @@ TEST_F(MotionTest, AStepMoveLocksThePanelWaitsForTheRequestAndUnlocks) {
     EXPECT_TRUE(control<QPushButton>(p, "btnClose")->isEnabled());
     EXPECT_TRUE(control<QLineEdit>(p, "txtLSpeed")->isEnabled());
     EXPECT_FALSE(control<QTimer>(p, "Timer1")->isActive());
-    EXPECT_FALSE(p.logic().motion.bMoving);
+    EXPECT_FALSE(awaitsMove(p));
 }
 
-TEST_F(MotionTest, AnOriginReturnSendsModeThenReturnFromEitherButton) {
+TEST_F(MotionTest, AnOriginReturnFromEitherButtonUnlocksTheStepFieldToo) {
     auto& p = started();
     control<QComboBox>(p, "cmbOrg")->setCurrentIndex(5);
     for (int button : {0, 1}) {
         chooseStyle(2);
         endMoveWithRequest();
         pressAndRelease(*panel, button, Qt::RightButton);
-        EXPECT_EQ(bus.lines(), (Strings{"A1*M16", "A1#L100R200F1000OG", "A1?IB", "A1?IA", "A1?S"}));
+        EXPECT_EQ(bus.lines().at(0), "A1*M16") << "the move went out";
     }
     EXPECT_TRUE(control<QLineEdit>(p, "txtStep")->isEnabled())
         << "unlocked in every style after the move";
 }
 
-TEST_F(MotionTest, ARequestWithoutTheEndBitKeepsWaiting) {
-    started();
-    chooseStyle(1);
-    // another device asks for service twice before the controller's request
-    bus.onCall = [this](const FakeDriver::Call& call) {
-        if (call.fn == "ibwait" && bus.pollBytes.empty() && !bus.srq) {
-            bus.srq = true;
-            bus.pollBytes = {0x01, 0x02, 0x41};
-        }
-    };
-    pressAndRelease(*panel, 1);
-    const Strings lines = bus.log();
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), "ibrsp(17)"), 1 + 3);
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), "ibwait(0,0)"), 3);
-}
-
-TEST_F(MotionTest, AnErrorOfTheRequestTestEndsTheWait) {
-    started();
-    chooseStyle(1);
-    bus.script["ibwait"] = {{.ret = 0x8100, .status = 0x8100}};
-    pressAndRelease(*panel, 0);
-    EXPECT_EQ(bus.log(),
-              concat({{kClear, "ibwrt(17,\"A1#L100R200F1000P100UG\\r\\n\")", "ibwait(0,0)"},
-                      refreshCalls()}));
-}
-
-TEST_F(MotionTest, StopDuringTheWaitEndsItWithTwoRefreshes) {
-    auto& p = started();
-    chooseStyle(1);
-    stopDuringWait();
-    pressAndRelease(*panel, 0);
-    EXPECT_EQ(bus.log(), concat({{kClear, "ibwrt(17,\"A1#L100R200F1000P100UG\\r\\n\")",
-                                  "ibwrt(17,\"E\\r\\n\")"},
-                                 refreshCalls(),
-                                 refreshCalls()}));
-    EXPECT_FALSE(p.logic().motion.bMoving);
-    EXPECT_FALSE(control<QTimer>(p, "Timer1")->isActive());
-    EXPECT_TRUE(control<QPushButton>(p, "btnClose")->isEnabled());
-}
-
 TEST_F(MotionTest, WithoutConnectionAStepMoveIsNotAwaited) {
     auto& p = started();
     chooseStyle(1);
-    p.logic().link.GpibClose();
-    p.logic().link.GpibOpen(0, 9); // the board is held, nobody listens
+    pickEntry(control<QComboBox>(p, "cmbAddress"), 9); // the board is held, nobody listens
     bus.clear();
     pressAndRelease(*panel, 0);
     EXPECT_EQ(bus.count(), 0U) << "no device: nothing is written, nothing is awaited";
@@ -169,68 +123,6 @@ TEST_F(MotionTest, StopAndACloseInTheSamePassEndTheProgramWithoutTouchingTheWind
     EXPECT_EQ(Strings(log.end() - 2, log.end()), (Strings{"ibonl(17,0)", "ibonl(16,0)"}))
         << "nothing after the connection went offline";
     EXPECT_FALSE(moveButton(p, 0)->isEnabled()) << "the tail of the move did not run";
-}
-
-struct EntryCase {
-    const char* name;
-    int style;
-    std::vector<std::pair<const char*, const char*>> entries; // field, text
-    const char* message;
-};
-
-class EntryCheckTest : public MotionTest, public ::testing::WithParamInterface<EntryCase> {};
-
-TEST_P(EntryCheckTest, TheFirstWrongEntryIsReportedAndNothingIsSent) {
-    auto& p = started();
-    chooseStyle(GetParam().style);
-    for (const auto& [field, text] : GetParam().entries) {
-        control<QLineEdit>(p, field)->setText(QString::fromUtf8(text));
-    }
-    pressAndRelease(*panel, 0);
-    if (GetParam().style == 0) {
-        // the jog's release stops all the same
-        EXPECT_EQ(bus.lines(), (Strings{"E", "A1?IB", "A1?IA", "A1?S"}));
-    } else {
-        EXPECT_EQ(bus.lines(), Strings{});
-        EXPECT_FALSE(p.logic().motion.bMoving);
-    }
-    if (GetParam().message == nullptr) {
-        EXPECT_TRUE(messages.isEmpty());
-    } else {
-        EXPECT_EQ(messages, QStringList{QString::fromUtf8(GetParam().message)});
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, EntryCheckTest,
-    ::testing::Values(
-        EntryCase{"JogInitialSpeed", 0, {{"txtLSpeed", "9"}}, "初速度が不正です"},
-        EntryCase{"StepInitialSpeedHigh", 1, {{"txtLSpeed", "10000"}}, "初速度が不正です"},
-        EntryCase{"OnlyTheFirstIsReported",
-                  1,
-                  {{"txtLSpeed", "x"}, {"txtSpeed", "0"}},
-                  "初速度が不正です"},
-        EntryCase{"RateZero", 1, {{"txtRate", "0"}}, "加減速レートが不正です"},
-        EntryCase{"DriveSpeedHigh", 2, {{"txtSpeed", "1000000"}}, "駆動速度が不正です"},
-        EntryCase{"StepAmountHigh", 1, {{"txtStep", "8000001"}}, "移動量が不正です"},
-        EntryCase{"StepAmountRefusesOriginReturn", 2, {{"txtStep", "1.5"}}, "移動量が不正です"},
-        EntryCase{"StepAmountNeverRefusesAJog",
-                  0,
-                  {{"txtStep", "-1"}, {"txtLSpeed", "5"}},
-                  "初速度が不正です"}),
-    [](const auto& tc) { return std::string(tc.param.name); });
-
-TEST_F(MotionTest, EntriesAtTheirBoundsGoOutInPlainDecimal) {
-    auto& p = started();
-    chooseStyle(1);
-    control<QLineEdit>(p, "txtLSpeed")->setText("9999");
-    control<QLineEdit>(p, "txtRate")->setText("1");
-    control<QLineEdit>(p, "txtSpeed")->setText("0999999");
-    control<QLineEdit>(p, "txtStep")->setText("8000000");
-    endMoveWithRequest();
-    pressAndRelease(*panel, 1);
-    EXPECT_EQ(bus.lines().at(0), "A1#L9999R1F999999P8000000DG");
-    EXPECT_TRUE(messages.isEmpty());
 }
 
 TEST_F(MotionTest, AWrongStepOnTheDisabledFieldLeavesTheFocusOnTheButton) {

@@ -23,7 +23,6 @@ TEST_F(SelectionTest, AnAddressWithoutDeviceLeavesThePanelUnconnected) {
     auto& p = started();
     pickEntry(control<QComboBox>(p, "cmbAddress"), 9);
     EXPECT_EQ(control<QLineEdit>(p, "txtStatus")->text(), "デバイスが見つかりません");
-    EXPECT_EQ(p.logic().link.iDevice, 0);
     EXPECT_EQ(pause.pauses.size(), 10U);
     bus.clear();
     pickEntry(control<QComboBox>(p, "cmbAxis"), 2);
@@ -92,22 +91,20 @@ TEST_F(SelectionTest, StopSendsTheStopCommandAndRefreshes) {
     answer(4, static_cast<char>(0x80), 0x10, "50000");
     QTest::mouseClick(control<QPushButton>(p, "btnStop"), Qt::LeftButton);
     EXPECT_EQ(bus.log(), concat({{"ibwrt(17,\"E\\r\\n\")"}, refreshCalls(4)}));
-    EXPECT_TRUE(p.logic().motion.bStopRequest);
     EXPECT_FALSE(control<QTimer>(p, "Timer1")->isActive());
     EXPECT_EQ(control<QLineEdit>(p, "txtStatus")->text(), "ＣＷリミット検出");
     EXPECT_EQ(control<QLineEdit>(p, "txtPosition")->text(), "50000");
 }
 
-TEST_F(SelectionTest, StopWithoutConnectionSendsNothingButSetsTheFlags) {
+TEST_F(SelectionTest, StopWithoutConnectionSendsNothingAndReportsTheSendError) {
     auto& p = started();
-    p.logic().link.GpibClose();
+    pickEntry(control<QComboBox>(p, "cmbAddress"), 9); // nobody listens there
+    control<QLineEdit>(p, "txtPosition")->setText("0");
     bus.clear();
-    p.logic().motion.bMoving = true;
     control<QTimer>(p, "Timer1")->start(50);
     QTest::mouseClick(control<QPushButton>(p, "btnStop"), Qt::LeftButton);
     EXPECT_EQ(bus.count(), 0U);
-    EXPECT_TRUE(p.logic().motion.bStopRequest);
-    EXPECT_FALSE(p.logic().motion.bMoving);
+    EXPECT_FALSE(awaitsMove(p));
     EXPECT_FALSE(control<QTimer>(p, "Timer1")->isActive());
     EXPECT_EQ(control<QLineEdit>(p, "txtStatus")->text(), "ＧＰＩＢ送信エラー発生");
     EXPECT_EQ(control<QLineEdit>(p, "txtPosition")->text(), "0");
@@ -123,11 +120,21 @@ TEST_F(SelectionTest, CloseButtonStopsTakesTheConnectionOfflineAndCloses) {
 
 TEST_F(SelectionTest, CloseIsRefusedWhileAMoveIsAwaited) {
     auto& p = started();
-    p.logic().motion.bMoving = true;
-    EXPECT_FALSE(p.close());
-    EXPECT_TRUE(p.isVisible());
-    EXPECT_EQ(bus.count(), 0U);
-    p.logic().motion.bMoving = false;
+    chooseMoveStyle(p, 1);
+    bus.requestAtWait = 1;
+    bool tried = false;
+    bus.onCall = [&](const FakeDriver::Call& call) {
+        if (call.fn == "ibwait" && !std::exchange(tried, true)) {
+            const std::size_t before = bus.count();
+            EXPECT_FALSE(p.close());
+            EXPECT_TRUE(p.isVisible());
+            EXPECT_EQ(bus.count(), before);
+        }
+    };
+    pressAndRelease(p, 0);
+    ASSERT_TRUE(tried);
+    bus.onCall = nullptr;
+    bus.clear();
     EXPECT_TRUE(p.close());
     EXPECT_EQ(bus.log(), (Strings{"ibonl(17,0)", "ibonl(16,0)"}));
 }

@@ -1,3 +1,4 @@
+#include "ListPick.h"
 #include "PanelFixture.h"
 #include "panel/dlgSetPosition.h"
 
@@ -25,7 +26,7 @@ class SetPositionTest : public PanelFixture {
 
 TEST_F(SetPositionTest, WithoutConnectionNoDialogOpens) {
     auto& p = started();
-    p.logic().link.GpibClose();
+    pickEntry(control<QComboBox>(p, "cmbAddress"), 9); // nobody listens there
     bus.clear();
     withDialog([](dlgSetPosition&) {});
     EXPECT_FALSE(opened);

@@ -87,7 +87,7 @@ TEST_F(StartupTest, TabOrderFollowsTheForm) {
 }
 
 TEST_F(StartupTest, WithoutBoardZeroTheStatusSaysSoAndEverythingStaysEnabled) {
-    bus.script["ibfind"] = {{.ret = -1, .status = 0x8100}, {.ret = -1, .status = 0x8100}};
+    bus.script["ibfind"] = {{.ret = -1, .status = kFailed}, {.ret = -1, .status = kFailed}};
     auto& p = start();
     EXPECT_EQ(bus.log(), (Strings{"ibfind(\"GPIB0\")", "ibfind(\"GPIB0\")"}));
     EXPECT_EQ(control<QLineEdit>(p, "txtStatus")->text(), "GPIBボードがありません");

@@ -35,9 +35,6 @@ FaultRig::FaultRig() {
 
 FaultRig::~FaultRig() {
     bus.onCall = nullptr;
-    if (panel_) {
-        panel_->logic().motion.bMoving = false;
-    }
 }
 
 panel::ZelkControl& FaultRig::start() {

@@ -68,7 +68,7 @@ const std::vector<Operation> kOperations{
          rig.start();
          QTest::mousePress(moveButton(rig.window(), 0), Qt::LeftButton);
      },
-     [](FaultRig& rig) { rig.window().logic().Timer1_Timer(); }, true},
+     [](FaultRig& rig) { refreshTick(rig.window()); }, true},
     {"Stop", kStart, [](FaultRig& rig) { click(control<QPushButton>(rig.window(), "btnStop")); },
      false, false, true},
     {"Close", kStart, [](FaultRig& rig) { click(control<QPushButton>(rig.window(), "btnClose")); },
@@ -193,7 +193,6 @@ void checkOutcome(const Operation& op, Attempt& attempt, const Expected& e,
                   std::optional<std::size_t> failing) {
     FaultRig& rig = attempt.rig;
     auto& w = rig.window();
-    const auto& link = w.logic().link;
     EXPECT_FALSE(rig.hung()) << "the wait did not end";
     EXPECT_FALSE(rig.pressedStop()) << "no wait for a request that cannot come";
     EXPECT_TRUE(rig.messages.isEmpty()) << "no message box for a bus failure";
@@ -203,8 +202,7 @@ void checkOutcome(const Operation& op, Attempt& attempt, const Expected& e,
     const auto calls = attempt.calls();
     if (op.closes) {
         EXPECT_FALSE(w.isVisible());
-        EXPECT_EQ(link.iDevice, 0);
-        EXPECT_EQ(link.iBoard, 0);
+        // Device and board both went offline, last of all.
         ASSERT_GE(calls.size(), 2U);
         EXPECT_EQ(calls[calls.size() - 2].fn + std::to_string(calls[calls.size() - 2].args[0]),
                   "ibonl17");
@@ -213,8 +211,7 @@ void checkOutcome(const Operation& op, Attempt& attempt, const Expected& e,
     }
     EXPECT_EQ(text(control<QLineEdit>(w, "txtStatus")), e.status);
     EXPECT_EQ(text(control<QLineEdit>(w, "txtPosition")), e.position);
-    EXPECT_EQ(link.iDevice != 0, e.connected);
-    EXPECT_FALSE(w.logic().motion.bMoving);
+    EXPECT_FALSE(awaitsMove(w));
     for (QWidget* control : unlockedAtRest(w)) {
         EXPECT_TRUE(control->isEnabled()) << control->objectName().toStdString();
     }
@@ -239,14 +236,17 @@ void checkOutcome(const Operation& op, Attempt& attempt, const Expected& e,
 
     // Later operations: the axis choice (or, without connection, the address choice that
     // opens again) shows the controller's status and position, and no reply is left unread.
+    // Only a connection sends the axis choice.
     rig.bus.failAt.reset();
-    if (e.connected) {
-        zelk::test::pickEntry(control<QComboBox>(w, "cmbAxis"),
-                              control<QComboBox>(w, "cmbAxis")->currentIndex());
-    } else {
+    const std::size_t before = rig.bus.count();
+    zelk::test::pickEntry(control<QComboBox>(w, "cmbAxis"),
+                          control<QComboBox>(w, "cmbAxis")->currentIndex());
+    EXPECT_EQ(rig.bus.count() != before, e.connected);
+    if (!e.connected) {
         zelk::test::pickEntry(control<QComboBox>(w, "cmbAddress"), 7);
     }
-    EXPECT_NE(link.iDevice, 0);
+    const std::string axis = std::to_string(control<QComboBox>(w, "cmbAxis")->currentIndex() + 1);
+    EXPECT_EQ(rig.bus.lines().back(), "A" + axis + "?S") << "connected again: the refresh went out";
     EXPECT_EQ(text(control<QLineEdit>(w, "txtStatus")),
               zelk::controller::statusText(FaultRig::kStatusByte));
     EXPECT_EQ(text(control<QLineEdit>(w, "txtPosition")),

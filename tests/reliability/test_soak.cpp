@@ -72,7 +72,7 @@ class Soak : public ::testing::Test {
         // The 200 ms refresh of a wait, which simulated time outruns: every so many passes.
         QObject::connect(&ticker, &QTimer::timeout, [this] {
             if (++waitPasses % refreshEvery == 0) {
-                panel->logic().Timer1_Timer();
+                refreshTick(*panel);
                 ++nestedRefreshes;
             }
         });
@@ -109,7 +109,7 @@ class Soak : public ::testing::Test {
             ++settled;
         }
         EXPECT_FALSE(axis().moving);
-        panel->logic().Timer1_Timer();
+        refreshTick(*panel);
     }
 
     void stepMove(std::int64_t pulses) {
@@ -148,7 +148,7 @@ class Soak : public ::testing::Test {
         QTest::mousePress(b, Qt::LeftButton);
         clock->advance(std::chrono::milliseconds(pick(0, 2000)));
         for (int ticks = pick(0, 2); ticks > 0; --ticks) {
-            panel->logic().Timer1_Timer(); // the 50 ms refresh during the hold
+            refreshTick(*panel); // the 50 ms refresh during the hold
         }
         QTest::mouseRelease(b, Qt::LeftButton);
         settle();
@@ -199,7 +199,7 @@ class Soak : public ::testing::Test {
     void checkAtRest(int move) {
         SCOPED_TRACE("after move " + std::to_string(move));
         auto& p = *panel;
-        EXPECT_FALSE(p.logic().motion.bMoving);
+        EXPECT_FALSE(awaitsMove(p));
         EXPECT_FALSE(control<QTimer>(p, "Timer1")->isActive());
         for (QWidget* w : unlockedAtRest(p)) {
             EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();

@@ -254,13 +254,13 @@ TEST_F(SimBusTest, TheLinkConnectsAndWaitsForAMoveThroughIt) {
     for (const Case& c : failures) {
         SCOPED_TRACE(c.failure);
         link.GpibOpen(c.board, c.address);
-        EXPECT_EQ(link.iDevice, 0);
+        EXPECT_FALSE(link.connected());
         EXPECT_EQ(display.shown, c.failure);
     }
 
     display.shown.clear();
     link.GpibOpen(0, 7);
-    ASSERT_NE(link.iDevice, 0);
+    ASSERT_TRUE(link.connected());
     EXPECT_TRUE(display.shown.empty());
     std::string reply;
     ASSERT_TRUE(link.GpibSend("A1?S"));
@@ -272,7 +272,7 @@ TEST_F(SimBusTest, TheLinkConnectsAndWaitsForAMoveThroughIt) {
     EXPECT_EQ(link.SrqTest(0), 0);
     clock->advance(200ms);
     EXPECT_EQ(link.SrqTest(0), 1);
-    EXPECT_EQ(link.SerialPoll(link.iDevice), 0x40);
+    EXPECT_EQ(link.SerialPoll(link.device()), 0x40);
     EXPECT_EQ(link.SrqTest(0), 0);
     link.GpibClose();
 }

@@ -37,6 +37,11 @@ inline QRadioButton* moveStyleOption(const QWidget& window, int index) {
     return control<QRadioButton>(window, ("optMoveStyle_" + std::to_string(index)).c_str());
 }
 
+// The main window awaits a move: its close button is off for the wait.
+inline bool awaitsMove(const QWidget& window) {
+    return !control<QWidget>(window, "btnClose")->isEnabled();
+}
+
 // Several controls of a window by their object names, in the order given.
 inline std::vector<QWidget*> controls(const QWidget& window,
                                       std::initializer_list<const char*> names) {

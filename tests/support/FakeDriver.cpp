@@ -7,9 +7,6 @@
 namespace zelk::test {
 namespace {
 
-constexpr int kOk = gpib::kCmpl;
-constexpr int kFail = gpib::kErr | kOk;
-
 std::string escape(const std::string& bytes) {
     std::string out;
     for (const char c : bytes) {
@@ -68,9 +65,9 @@ int FakeDriver::ibfind(const char* name) {
         return finish(*r);
     }
     if (inject || std::string(name) != "GPIB0") {
-        return finish(-1, kFail);
+        return finish(-1, kFailed);
     }
-    return finish(boardUd, kOk);
+    return finish(boardUd, gpib::kCmpl);
 }
 
 int FakeDriver::ibconfig(int ud, int option, int value) {
@@ -78,7 +75,7 @@ int FakeDriver::ibconfig(int ud, int option, int value) {
     if (auto r = take("ibconfig")) {
         return finish(*r);
     }
-    return inject ? finish(kFail, kFail) : finish(kOk, kOk);
+    return inject ? finish(kFailed, kFailed) : finish(gpib::kCmpl, gpib::kCmpl);
 }
 
 int FakeDriver::ibdev(int board, int pad, int sad, int tmo, int eot, int eos) {
@@ -87,9 +84,9 @@ int FakeDriver::ibdev(int board, int pad, int sad, int tmo, int eot, int eos) {
         return finish(*r);
     }
     if (inject || pad < 0 || pad > 30) {
-        return finish(-1, kFail);
+        return finish(-1, kFailed);
     }
-    return finish(deviceUd, kOk);
+    return finish(deviceUd, gpib::kCmpl);
 }
 
 int FakeDriver::ibln(int ud, int pad, int sad, short* listener) {
@@ -99,15 +96,15 @@ int FakeDriver::ibln(int ud, int pad, int sad, short* listener) {
         return finish(*r);
     }
     if (inject) {
-        return finish(kFail, kFail);
+        return finish(kFailed, kFailed);
     }
     *listener = pad == listenerAddress ? 1 : 0;
-    return finish(kOk, kOk);
+    return finish(gpib::kCmpl, gpib::kCmpl);
 }
 
 int FakeDriver::ibonl(int ud, int online) {
     const bool inject = record({"ibonl", {ud, online}, {}});
-    return inject ? finish(kFail, kFail) : finish(kOk, kOk);
+    return inject ? finish(kFailed, kFailed) : finish(gpib::kCmpl, gpib::kCmpl);
 }
 
 int FakeDriver::ibwrt(int ud, const void* data, long count) {
@@ -117,7 +114,7 @@ int FakeDriver::ibwrt(int ud, const void* data, long count) {
         return finish(*r);
     }
     if (inject) {
-        return finish(kFail, kFail);
+        return finish(kFailed, kFailed);
     }
     if (bytes.size() >= 2 && bytes.ends_with("\r\n")) {
         auto it = replies.find(bytes.substr(0, bytes.size() - 2));
@@ -125,7 +122,7 @@ int FakeDriver::ibwrt(int ud, const void* data, long count) {
             pending += it->second;
         }
     }
-    return finish(kOk, kOk);
+    return finish(gpib::kCmpl, gpib::kCmpl);
 }
 
 int FakeDriver::ibrd(int ud, void* buffer, long count) {
@@ -146,7 +143,7 @@ int FakeDriver::ibrd(int ud, void* buffer, long count) {
         return finish(*r);
     }
     if (pending.empty()) {
-        return finish(kFail | gpib::kTimo, kFail | gpib::kTimo, gpib::kEabo);
+        return finish(kTimedOut, kTimedOut, gpib::kEabo);
     }
     if (inject && readFailure != ReadFailure::TimeoutAfterLine) {
         // The controller drops the unread rest of a line it could not hand over.
@@ -155,18 +152,18 @@ int FakeDriver::ibrd(int ud, void* buffer, long count) {
         const std::string lost = pending.substr(0, line);
         pending.erase(0, line);
         if (readFailure == ReadFailure::Error) {
-            return finish(kFail, kFail);
+            return finish(kFailed, kFailed);
         }
         deliver(lost.substr(0, line / 2), false);
-        return finish(kFail | gpib::kTimo, kFail | gpib::kTimo, gpib::kEabo);
+        return finish(kTimedOut, kTimedOut, gpib::kEabo);
     }
     const std::size_t n = deliver(pending, true);
     pending.erase(0, n);
     if (inject) {
         // A time-out after the line arrived.
-        return finish(kFail | gpib::kTimo, kFail | gpib::kTimo, gpib::kEabo);
+        return finish(kTimedOut, kTimedOut, gpib::kEabo);
     }
-    return finish(kOk | gpib::kEnd, kOk | gpib::kEnd);
+    return finish(gpib::kCmpl | gpib::kEnd, gpib::kCmpl | gpib::kEnd);
 }
 
 int FakeDriver::ibrsp(int ud, char* statusByte) {
@@ -176,7 +173,7 @@ int FakeDriver::ibrsp(int ud, char* statusByte) {
         return finish(*r);
     }
     if (inject) {
-        return finish(kFail, kFail);
+        return finish(kFailed, kFailed);
     }
     int byte = 0;
     if (!pollBytes.empty()) {
@@ -187,7 +184,7 @@ int FakeDriver::ibrsp(int ud, char* statusByte) {
     if ((byte & 0x40) != 0 && requestAtWait != 0) {
         srq = false;
     }
-    return finish(kOk, kOk);
+    return finish(gpib::kCmpl, gpib::kCmpl);
 }
 
 int FakeDriver::ibwait(int ud, int mask) {
@@ -196,13 +193,13 @@ int FakeDriver::ibwait(int ud, int mask) {
         return finish(*r);
     }
     if (inject) {
-        return finish(kFail, kFail);
+        return finish(kFailed, kFailed);
     }
     if (++waits_ == requestAtWait) {
         srq = true;
         pollBytes.push_back(0x40);
     }
-    const int status = kOk | (srq ? gpib::kSrqi : 0);
+    const int status = gpib::kCmpl | (srq ? gpib::kSrqi : 0);
     return finish(status, status);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "StatusWords.h"
 #include "gpib/GpibDriver.h"
 
 #include <chrono>
@@ -26,12 +27,12 @@ class FakeDriver final : public gpib::GpibDriver {
         std::string bytes; // what ibwrt was given
     };
     struct Result {
-        int ret = 0x100;    // descriptor or status returned
-        int status = 0x100; // what threadIbsta reports afterwards
-        int error = 0;      // what threadIberr reports afterwards when status has ERR
-        std::string bytes;  // bytes ibrd delivers (raw, before any count limit)
-        short listener = 1; // what ibln reports
-        int statusByte = 0; // what ibrsp reports
+        int ret = gpib::kCmpl;    // descriptor or status returned
+        int status = gpib::kCmpl; // what threadIbsta reports afterwards
+        int error = 0;            // what threadIberr reports afterwards when status has ERR
+        std::string bytes;        // bytes ibrd delivers (raw, before any count limit)
+        short listener = 1;       // what ibln reports
+        int statusByte = 0;       // what ibrsp reports
     };
 
     int ibfind(const char* name) override;

@@ -16,6 +16,10 @@ void pressAndRelease(const QWidget& window, int index, Qt::MouseButton mouse) {
     QTest::mouseRelease(button, mouse);
 }
 
+void refreshTick(const QWidget& window) {
+    QMetaObject::invokeMethod(control<QTimer>(window, "Timer1"), "timeout", Qt::DirectConnection);
+}
+
 void chooseMoveStyle(const QWidget& window, int index) {
     QTest::mouseClick(moveStyleOption(window, index), Qt::LeftButton);
 }

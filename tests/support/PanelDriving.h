@@ -13,6 +13,9 @@ namespace zelk::test {
 // this returns when the wait is over.
 void pressAndRelease(const QWidget& window, int index, Qt::MouseButton mouse = Qt::LeftButton);
 
+// The main window's refresh timer times out now, as it does at its interval.
+void refreshTick(const QWidget& window);
+
 // Clicks the option of move style `index` (0 continuous, 1 step, 2 origin return).
 void chooseMoveStyle(const QWidget& window, int index);
 

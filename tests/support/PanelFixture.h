@@ -33,12 +33,6 @@ class PanelFixture : public ::testing::Test {
         bus.replies[a + "?IA"] = std::string{statusByte, '\r', '\n'};
         bus.replies[a + "?S"] = position + "\r\n";
     }
-    void TearDown() override {
-        if (panel) {
-            panel->logic().motion.bMoving = false;
-        }
-    }
-
     // Builds and shows the window; the start-up runs in the constructor.
     panel::ZelkControl& start() {
         panel = showPanel(bus, pause, messages);

@@ -3,6 +3,8 @@
 // calls return unsigned status words; built without ThreadIbsta it lacks one entry point.
 #include "StandIn.h"
 
+#include "gpib/GpibDriver.h"
+
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -16,7 +18,7 @@ using Result = int;
 
 namespace {
 
-StandInScript script{16, 0x100, 0, 1, 0, nullptr, 0};
+StandInScript script{16, zelk::gpib::kCmpl, 0, 1, 0, nullptr, 0};
 std::string readBytes;
 std::vector<std::string> record;
 

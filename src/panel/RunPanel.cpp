@@ -1,0 +1,34 @@
+#include "panel/RunPanel.h"
+
+#include "panel/Termination.h"
+#include "panel/ZelkControl.h"
+
+#include <QApplication>
+
+namespace zelk::panel {
+
+int runPanel(int& argc, char** argv, controller::GpibDriver& driver,
+             const CompanionWindow& companion) {
+    QApplication app(argc, argv);
+    configureApplication();
+    // Watching from before the first open: a termination during the start-up still finds the
+    // connection and closes it.
+    TerminationWatch watch;
+    controller::ThreadPause pause;
+    ZelkControl window(driver, pause);
+    const ExitStop exitStop([&window] { window.processExiting(); });
+    if (const int signal = watch.pendingSignal(); signal != 0) {
+        window.terminate();
+        return TerminationWatch::exitStatus(signal);
+    }
+    endOnTermination(watch, window);
+    window.show();
+    const std::unique_ptr<QWidget> beside = companion ? companion(window) : nullptr;
+    if (beside) {
+        // Closing the panel still ends the program while the companion is open.
+        beside->setAttribute(Qt::WA_QuitOnClose, false);
+    }
+    return QApplication::exec();
+}
+
+} // namespace zelk::panel
