@@ -14,8 +14,6 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace zelk::adapter_sim::test {
 namespace {
 

@@ -74,9 +74,10 @@ INSTANTIATE_TEST_SUITE_P(
                       StatusCase{"NoStage", "\x80\r\n", "\x18\r\n", "ステージ未接続", true},
                       StatusCase{"MovingFirst", "\x80\r\n", "\x98\r\n", "動作中", true},
                       StatusCase{"Origin", "\x80\r\n", "\x58\r\n", "原点検出", true},
-                      StatusCase{"AxisNotSelectable", "\x7F\r\n", "\x00", "軸選択不可能", false},
-                      StatusCase{"LineFeedAsFirstByte", "\n\x80\r\n", "\x00", "軸選択不可能",
-                                 false},
+                      StatusCase{"AxisNotSelectable", "\x7F\r\n", std::string(1, '\0'),
+                                 "軸選択不可能", false},
+                      StatusCase{"LineFeedAsFirstByte", "\n\x80\r\n", std::string(1, '\0'),
+                                 "軸選択不可能", false},
                       StatusCase{"StatusReplyMissing", "\x80\r\n", "", "動作中", true},
                       StatusCase{"AxisReplyMissing", "", "", "ＧＰＩＢ受信エラー発生", false}),
     [](const auto& tc) { return std::string(tc.param.name); });

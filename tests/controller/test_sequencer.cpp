@@ -439,7 +439,7 @@ TEST_F(SequencerTest, TheStopsAttemptsEndAfterOneSecond) {
 TEST_F(SequencerTest, AReleaseWaitingBehindARefreshGoesOutAfterTheExchangeInProgress) {
     jog();
     bus.clear();
-    onWrite("A1?IB", [this] { port.events.push_back([this] { logic.btnMove_MouseUp(0); }); });
+    onWrite("A1?IB", [this] { port.events.emplace_back([this] { logic.btnMove_MouseUp(0); }); });
     logic.Timer1_Timer();
     const Strings log = bus.log();
     ASSERT_GE(log.size(), 3U);
@@ -456,8 +456,8 @@ TEST_F(SequencerTest, WhatWouldStartSomethingWaitsUntilTheRefreshIsOver) {
     bus.clear();
     port.address = 9; // a choice made while the refresh ran
     onWrite("A1?IB", [this] {
-        port.events.push_back([this] { logic.cmbBoardOrAddress_Click(); });
-        port.events.push_back([this] { logic.Timer1_Timer(); }); // a tick falls away
+        port.events.emplace_back([this] { logic.cmbBoardOrAddress_Click(); });
+        port.events.emplace_back([this] { logic.Timer1_Timer(); }); // a tick falls away
     });
     logic.Timer1_Timer();
     const Strings all = bus.traffic();

@@ -1,8 +1,8 @@
 // The trace of the panel's own conversations on the recording fake: a step move, a held jog
 // and a read that fails.
+#include "Controls.h"
 #include "Doubles.h"
 #include "FakeDriver.h"
-#include "Controls.h"
 #include "PanelDriving.h"
 #include "ShowPanel.h"
 #include "TraceSupport.h"
@@ -40,12 +40,12 @@ class PanelTraceTest : public ::testing::Test {
 };
 
 const Strings kRefresh{
-    "ibwrt(17, \"A1?IB\\r\\n\", 7) = 0x0100 CMPL",
-    "ibrd(17, 4) = 0x2100 END|CMPL, read \"\\x80\\r\\n\"",
-    "ibwrt(17, \"A1?IA\\r\\n\", 7) = 0x0100 CMPL",
-    "ibrd(17, 4) = 0x2100 END|CMPL, read \"\\x00\\r\\n\"",
-    "ibwrt(17, \"A1?S\\r\\n\", 6) = 0x0100 CMPL",
-    "ibrd(17, 256) = 0x2100 END|CMPL, read \"0\\r\\n\"",
+    R"(ibwrt(17, "A1?IB\r\n", 7) = 0x0100 CMPL)",
+    R"(ibrd(17, 4) = 0x2100 END|CMPL, read "\x80\r\n")",
+    R"(ibwrt(17, "A1?IA\r\n", 7) = 0x0100 CMPL)",
+    R"(ibrd(17, 4) = 0x2100 END|CMPL, read "\x00\r\n")",
+    R"(ibwrt(17, "A1?S\r\n", 6) = 0x0100 CMPL)",
+    R"(ibrd(17, 256) = 0x2100 END|CMPL, read "0\r\n")",
 };
 
 // The lines with their times, the first at `first` and each 0.25 ms after the one before.

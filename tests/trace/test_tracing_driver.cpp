@@ -25,9 +25,9 @@ TEST(TraceText, BytesAreEscapedIntoOneLine) {
     };
     const std::vector<Case> cases{
         {"A1?IB\r\n", "A1?IB\\r\\n"},
-        {std::string("\x80\0\x7F\x1B", 4), "\\x80\\x00\\x7F\\x1B"},
+        {std::string("\x80\0\x7F\x1B", 4), R"(\x80\x00\x7F\x1B)"},
         {"\t \xFF", "\\x09 \\xFF"},
-        {"say \"hi\" \\ bye", "say \\\"hi\\\" \\\\ bye"},
+        {R"(say "hi" \ bye)", R"(say \"hi\" \\ bye)"},
         {"~ !", "~ !"},
         {"", ""},
     };
@@ -127,7 +127,7 @@ TEST_F(TracingDriverTest, TheBytesReadAreThoseTheReadDelivered) {
          gpib::kEosWord,
          std::string("\x80\r\n\0\0\0", 6),
          {kCmpl | kEnd, kCmpl | kEnd, 0, std::string("\0\r\n", 3)},
-         "\\x00\\r\\n"},
+         R"(\x00\r\n)"},
         {"fills the count", gpib::kEosWord, "......", {kCmpl, kCmpl, 0, "123456789"}, "123456"},
         {"times out part-way",
          gpib::kEosWord,
