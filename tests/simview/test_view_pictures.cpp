@@ -132,8 +132,8 @@ TEST_F(ViewPictures, AxesWithoutStageOrSelectionAreDrawnAsSuch) {
     // Axis 6's row is hatched: along a line across it some pixels take the hatch's colour.
     const QRectF row = layout::row(5);
     int hatched = 0;
-    for (double x = row.left() + 60; x < row.left() + 120; ++x) {
-        hatched += at(image, {x, row.top() + 6}) == colour(QPalette::Mid) ? 1 : 0;
+    for (int dx = 60; dx < 120; ++dx) {
+        hatched += at(image, {row.left() + dx, row.top() + 6}) == colour(QPalette::Mid) ? 1 : 0;
     }
     EXPECT_GT(hatched, 0);
     EXPECT_EQ(at(image, layout::row(4).topLeft() + QPointF(100, 6)), colour(QPalette::Window));
