@@ -1,0 +1,93 @@
+#pragma once
+
+// The panel's handlers below the window on the recording fake and a panel stub: a controller at
+// board 0, address 7, whose axis 1 answers at rest at position 0.
+#include "Doubles.h"
+#include "FakeDriver.h"
+#include "StatusWords.h"
+#include "StubPort.h"
+#include "controller/PanelLogic.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace zelk::test {
+
+using Strings = std::vector<std::string>;
+
+inline const Strings kRefresh{"A1?IB", "A1?IA", "A1?S"};
+// The driver calls of one refresh of axis 1.
+inline const Strings kRefreshCalls{R"(ibwrt(17,"A1?IB\r\n"))", "ibrd(17,4)",
+                                   R"(ibwrt(17,"A1?IA\r\n"))", "ibrd(17,4)",
+                                   R"(ibwrt(17,"A1?S\r\n"))",  "ibrd(17,256)"};
+inline const std::string kClear = "ibrsp(17)"; // the press polls a pending request away
+inline const Strings kOffline{"ibonl(17)", "ibonl(16)"};
+
+inline Strings concat(std::initializer_list<Strings> parts) {
+    Strings out;
+    for (const auto& p : parts) {
+        out.insert(out.end(), p.begin(), p.end());
+    }
+    return out;
+}
+
+class SequencerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        bus.replies["A1?IB"] = "\x80\r\n";
+        restingAxis();
+        bus.replies["A1?S"] = "0\r\n";
+        logic.cmbBoardOrAddress_Click(); // board 0, address 7
+        ASSERT_EQ(bus.lines(), concat({{"A1"}, kRefresh}));
+        bus.clear();
+        port.statuses.clear();
+    }
+    void restingAxis() { bus.replies["A1?IA"] = std::string(1, '\0') + "\r\n"; }
+    void movingAxis() { bus.replies["A1?IA"] = "\x80\r\n"; }
+    // The status bytes of the next status queries, the last one staying.
+    void statusBytes(std::vector<char> bytes) {
+        bus.onCall = [this, bytes, next = std::size_t{0}](const FakeDriver::Call& call) mutable {
+            if (call.fn == "ibwrt" && call.bytes == "A1?IA\r\n") {
+                bus.replies["A1?IA"] =
+                    std::string{bytes.at(std::min(next++, bytes.size() - 1))} + "\r\n";
+            }
+        };
+    }
+    // Runs `action` when the fake records the first write of `line`.
+    void onWrite(const std::string& line, std::function<void()> action) {
+        bus.onCall = [line, action = std::move(action)](const FakeDriver::Call& call) mutable {
+            if (call.fn == "ibwrt" && call.bytes == line + "\r\n" && action) {
+                std::exchange(action, {})();
+            }
+        };
+    }
+    [[nodiscard]] int waits() const {
+        return static_cast<int>(std::count_if(bus.calls.begin(), bus.calls.end(),
+                                              [](const auto& c) { return c.fn == "ibwait"; }));
+    }
+    void pressAndRelease(int index) {
+        logic.btnMove_MouseDown(index);
+        logic.btnMove_MouseUp(index);
+    }
+    void jog() {
+        logic.btnMove_MouseDown(0);
+        ASSERT_EQ(bus.lines(), Strings{"A1#L100R200F1000P8000000UG"});
+    }
+    // A step move whose wait runs `during` at its first pass of event processing.
+    void stepMove(std::function<void()> during) {
+        port.style = controller::MoveStyle::Step;
+        port.events.push_back(std::move(during));
+        pressAndRelease(0);
+    }
+
+    FakeDriver bus;
+    CountingPause pause;
+    StubPort port;
+    controller::PanelLogic logic{bus, pause, port};
+};
+
+} // namespace zelk::test
