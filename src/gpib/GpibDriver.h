@@ -41,6 +41,8 @@ inline constexpr int kEbus = 14; // a bus error while sending command bytes
 inline constexpr int kEstb = 15; // the serial-poll status queue overflowed
 inline constexpr int kEsrq = 16; // SRQ is stuck on
 inline constexpr int kEtab = 20; // a table problem
+// Not a code of the driver's: the driver does not tell its error codes.
+inline constexpr int kErrorUnknown = -1;
 
 // Bit of a device's serial-poll status byte: the device requests service.
 inline constexpr int kStatusByteRqs = 0x40;

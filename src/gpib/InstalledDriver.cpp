@@ -106,7 +106,9 @@ template <typename R> std::optional<Entries> resolve(Handle handle) {
     bind(entries.ibrsp, "ibrsp");
     bind(entries.ibwait, "ibwait");
     bind(entries.ThreadIbsta, "ThreadIbsta");
-    bind(entries.ThreadIberr, "ThreadIberr");
+    // Only the trace reads the error code: a library without it serves all the same.
+    entries.ThreadIberr =
+        reinterpret_cast<decltype(entries.ThreadIberr)>(findSymbol(handle, "ThreadIberr"));
     if (!complete) {
         return std::nullopt;
     }
@@ -295,7 +297,11 @@ int InstalledDriver::threadIberr() {
     if (refusedBy == this) {
         return kEarg;
     }
-    return forward([](const auto& e) { return e.ThreadIberr(); }, kEdvr);
+    return forward(
+        [](const auto& e) {
+            return e.ThreadIberr != nullptr ? static_cast<int>(e.ThreadIberr()) : kErrorUnknown;
+        },
+        kEdvr);
 }
 
 } // namespace zelk::gpib

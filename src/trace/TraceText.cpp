@@ -26,7 +26,7 @@ constexpr std::array<std::pair<int, std::string_view>, 14> kStatusBits{{
     {gpib::kDcas, "DCAS"},
 }};
 
-constexpr std::array<std::pair<int, std::string_view>, 16> kErrors{{
+constexpr std::array<std::pair<int, std::string_view>, 17> kErrors{{
     {gpib::kEdvr, "EDVR"},
     {gpib::kEcic, "ECIC"},
     {gpib::kEnol, "ENOL"},
@@ -43,6 +43,7 @@ constexpr std::array<std::pair<int, std::string_view>, 16> kErrors{{
     {gpib::kEstb, "ESTB"},
     {gpib::kEsrq, "ESRQ"},
     {gpib::kEtab, "ETAB"},
+    {gpib::kErrorUnknown, "unknown"},
 }};
 
 } // namespace

@@ -30,6 +30,7 @@ using Results = InstalledDriver::Results;
 const Candidate kStandIn{"libgpib.so.0", Results::Int};
 const Candidate kUnsignedStandIn{"libzelkunsigned.so.0", Results::Unsigned};
 const Candidate kLacking{"libzelklacking.so.0", Results::Int};
+const Candidate kMute{"libzelkmute.so.0", Results::Int}; // without ThreadIberr
 
 std::string notFoundLine(const std::string& tried) {
     return "zelk-panel: no GPIB driver library found (tried " + tried + ")\n";
@@ -306,6 +307,16 @@ TEST(InstalledDriver, ALibraryLackingACallIsUnloadedAndTheNextOneServes) {
     EXPECT_FALSE(resident(kLacking.name));
     loaded.script(healthyScript(kReply));
     EXPECT_EQ(loaded.driver().ibfind("GPIB0"), kDescriptor);
+    EXPECT_EQ(loaded.record(), std::vector<std::string>{"ibfind GPIB0"});
+}
+
+TEST(InstalledDriver, ALibraryWithoutTheErrorCodeServesAndSaysItCannotTell) {
+    Loaded loaded({kMute, kStandIn});
+    EXPECT_EQ(loaded.diagnostics(), "");
+    EXPECT_TRUE(resident(kMute.name));
+    loaded.script(healthyScript(kReply));
+    EXPECT_EQ(loaded.driver().ibfind("GPIB0"), kDescriptor);
+    EXPECT_EQ(loaded.driver().threadIberr(), zelk::gpib::kErrorUnknown);
     EXPECT_EQ(loaded.record(), std::vector<std::string>{"ibfind GPIB0"});
 }
 

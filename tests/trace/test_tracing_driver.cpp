@@ -51,7 +51,8 @@ TEST(TraceText, StatusBitsAndErrorCodesHaveTheirNames) {
     for (std::size_t code = 0; code < names.size(); ++code) {
         EXPECT_EQ(trace::errorName(static_cast<int>(code)), names[code]);
     }
-    EXPECT_EQ(trace::errorName(-1), "-1");
+    EXPECT_EQ(trace::errorName(gpib::kErrorUnknown), "unknown") << "a driver that cannot tell";
+    EXPECT_EQ(trace::errorName(21), "21");
 }
 
 class TracingDriverTest : public ::testing::Test {

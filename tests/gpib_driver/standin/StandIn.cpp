@@ -110,8 +110,10 @@ Result ThreadIbsta() {
 }
 #endif
 
+#if !defined(STANDIN_WITHOUT_THREADIBERR)
 Result ThreadIberr() {
     note("ThreadIberr", {});
     return static_cast<Result>(script.error);
 }
+#endif
 }
