@@ -33,9 +33,9 @@ using adapter_sim::Transport;
 constexpr double kTimerMs = 50;
 
 // The driver with the moments of the refresh's first write and of the end of its last read.
-class TimedDriver final : public gpib::GpibDriver {
+class TimedDriver final : public PassThroughDriver {
   public:
-    explicit TimedDriver(gpib::GpibDriver& inner) : inner_(inner) {}
+    using PassThroughDriver::PassThroughDriver;
 
     std::vector<WallClock::time_point> starts;
     std::vector<double> durationsMs;
@@ -48,34 +48,18 @@ class TimedDriver final : public gpib::GpibDriver {
             starts.push_back(start_);
         }
         positionAsked_ = line == "A1?S\r\n";
-        return inner_.ibwrt(ud, data, count);
+        return PassThroughDriver::ibwrt(ud, data, count);
     }
     int ibrd(int ud, void* buffer, long count) override {
-        const int status = inner_.ibrd(ud, buffer, count);
+        const int status = PassThroughDriver::ibrd(ud, buffer, count);
         if (positionAsked_) {
             durationsMs.push_back(micros(WallClock::now() - start_) / 1000);
             positionAsked_ = false;
         }
         return status;
     }
-    int ibfind(const char* name) override { return inner_.ibfind(name); }
-    int ibconfig(int ud, int option, int value) override {
-        return inner_.ibconfig(ud, option, value);
-    }
-    int ibdev(int board, int pad, int sad, int tmo, int eot, int eos) override {
-        return inner_.ibdev(board, pad, sad, tmo, eot, eos);
-    }
-    int ibln(int ud, int pad, int sad, short* listener) override {
-        return inner_.ibln(ud, pad, sad, listener);
-    }
-    int ibonl(int ud, int online) override { return inner_.ibonl(ud, online); }
-    int ibrsp(int ud, char* statusByte) override { return inner_.ibrsp(ud, statusByte); }
-    int ibwait(int ud, int mask) override { return inner_.ibwait(ud, mask); }
-    int threadIbsta() override { return inner_.threadIbsta(); }
-    int threadIberr() override { return inner_.threadIberr(); }
 
   private:
-    gpib::GpibDriver& inner_;
     WallClock::time_point start_{};
     bool positionAsked_ = false;
 };

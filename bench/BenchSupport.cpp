@@ -44,14 +44,14 @@ int WatchedBus::ibwrt(int ud, const void* data, long count) {
     if (onWrite) {
         onWrite(std::string_view(static_cast<const char*>(data), static_cast<std::size_t>(count)));
     }
-    return bus_.ibwrt(ud, data, count);
+    return PassThroughDriver::ibwrt(ud, data, count);
 }
 
 int WatchedBus::ibwait(int ud, int mask) {
     if (onWait) {
         onWait();
     }
-    return bus_.ibwait(ud, mask);
+    return PassThroughDriver::ibwait(ud, mask);
 }
 
 } // namespace zelk::bench

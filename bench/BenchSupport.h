@@ -45,37 +45,54 @@ template <class T> T& control(const QWidget& window, const char* name) {
 // The panel's benchmarks run without a display unless told otherwise.
 void useOffscreenPlatform();
 
-// The simulated bus of the simulator program, on the steady clock, with hooks that see the
-// command lines written and the service-request tests as they are made.
-class WatchedBus final : public gpib::GpibDriver {
+// A driver that hands every call to another; a benchmark's driver overrides only the calls it
+// watches.
+class PassThroughDriver : public gpib::GpibDriver {
   public:
-    WatchedBus() : bus_(std::make_shared<sim::SteadyClock>()) {}
+    explicit PassThroughDriver(gpib::GpibDriver& inner) : inner_(inner) {}
+
+    int ibfind(const char* name) override { return inner_.ibfind(name); }
+    int ibconfig(int ud, int option, int value) override {
+        return inner_.ibconfig(ud, option, value);
+    }
+    int ibdev(int board, int pad, int sad, int tmo, int eot, int eos) override {
+        return inner_.ibdev(board, pad, sad, tmo, eot, eos);
+    }
+    int ibln(int ud, int pad, int sad, short* listener) override {
+        return inner_.ibln(ud, pad, sad, listener);
+    }
+    int ibonl(int ud, int online) override { return inner_.ibonl(ud, online); }
+    int ibwrt(int ud, const void* data, long count) override {
+        return inner_.ibwrt(ud, data, count);
+    }
+    int ibrd(int ud, void* buffer, long count) override { return inner_.ibrd(ud, buffer, count); }
+    int ibrsp(int ud, char* statusByte) override { return inner_.ibrsp(ud, statusByte); }
+    int ibwait(int ud, int mask) override { return inner_.ibwait(ud, mask); }
+    int threadIbsta() override { return inner_.threadIbsta(); }
+    int threadIberr() override { return inner_.threadIberr(); }
+
+  private:
+    gpib::GpibDriver& inner_;
+};
+
+// The simulated bus of the simulator program, on the steady clock.
+struct SteadySimBus {
+    sim::SimBus bus{std::make_shared<sim::SteadyClock>()};
+};
+
+// That bus with hooks that see the command lines written and the service-request tests as
+// they are made.
+class WatchedBus final : private SteadySimBus, public PassThroughDriver {
+  public:
+    WatchedBus() : PassThroughDriver(bus) {}
 
     std::function<void(std::string_view bytes)> onWrite;
     std::function<void()> onWait;
 
-    int ibfind(const char* name) override { return bus_.ibfind(name); }
-    int ibconfig(int ud, int option, int value) override {
-        return bus_.ibconfig(ud, option, value);
-    }
-    int ibdev(int board, int pad, int sad, int tmo, int eot, int eos) override {
-        return bus_.ibdev(board, pad, sad, tmo, eot, eos);
-    }
-    int ibln(int ud, int pad, int sad, short* listener) override {
-        return bus_.ibln(ud, pad, sad, listener);
-    }
-    int ibonl(int ud, int online) override { return bus_.ibonl(ud, online); }
     int ibwrt(int ud, const void* data, long count) override;
-    int ibrd(int ud, void* buffer, long count) override { return bus_.ibrd(ud, buffer, count); }
-    int ibrsp(int ud, char* statusByte) override { return bus_.ibrsp(ud, statusByte); }
     int ibwait(int ud, int mask) override;
-    int threadIbsta() override { return bus_.threadIbsta(); }
-    int threadIberr() override { return bus_.threadIberr(); }
 
-    sim::SimController& controller() { return bus_.controller(); }
-
-  private:
-    sim::SimBus bus_;
+    sim::SimController& controller() { return bus.controller(); }
 };
 
 } // namespace zelk::bench
