@@ -13,13 +13,11 @@ struct Rule {
 // Tested in order; a rule holds when all bits of its mask are set.
 constexpr std::array<Rule, 5> kRules{{
     {0x80, kMovingText},
-    {0x40, "原点検出"},
-    {0x18, "ステージ未接続"},
-    {0x10, "ＣＷリミット検出"},
-    {0x08, "ＣＣＷリミット検出"},
+    {0x40, kOriginText},
+    {0x18, kNoStageText},
+    {0x10, kCwLimitText},
+    {0x08, kCcwLimitText},
 }};
-
-constexpr std::string_view kStoppedText = "停止";
 
 } // namespace
 

@@ -9,6 +9,11 @@ inline constexpr std::string_view kSendErrorText = "ＧＰＩＢ送信エラー�
 inline constexpr std::string_view kReceiveErrorText = "ＧＰＩＢ受信エラー発生";
 inline constexpr std::string_view kAxisUnavailableText = "軸選択不可能";
 inline constexpr std::string_view kMovingText = "動作中";
+inline constexpr std::string_view kOriginText = "原点検出";
+inline constexpr std::string_view kNoStageText = "ステージ未接続";
+inline constexpr std::string_view kCwLimitText = "ＣＷリミット検出";
+inline constexpr std::string_view kCcwLimitText = "ＣＣＷリミット検出";
+inline constexpr std::string_view kStoppedText = "停止";
 
 // The axis query's first byte has this bit set when the axis can be selected.
 inline constexpr std::uint8_t kAxisSelectable = 0x80;

@@ -2,6 +2,7 @@
 
 #include "controller/AxisStatus.h"
 #include "controller/Commands.h"
+#include "controller/EntryChecks.h"
 #include "controller/Numbers.h"
 
 #include <array>
@@ -9,23 +10,6 @@
 
 namespace zelk::controller {
 namespace {
-
-struct EntryCheck {
-    Entry entry;
-    std::int32_t low;
-    std::int32_t high;
-    std::string_view message;
-};
-
-// In this order; the speeds are checked for every move, the step amount for step moves and
-// origin returns alike.
-constexpr std::array<EntryCheck, 4> kChecks{{
-    {Entry::InitialSpeed, 10, 9999, "初速度が不正です"},
-    {Entry::Rate, 1, 9999, "加減速レートが不正です"},
-    {Entry::DriveSpeed, 1, 999999, "駆動速度が不正です"},
-    {Entry::Step, 0, 8000000, "移動量が不正です"},
-}};
-constexpr std::size_t kSpeedChecks = 3;
 
 // An entry that passed its check, as the controller gets it: in plain decimal whatever blanks,
 // sign or leading zeros were typed, so that the line holds exactly the value that was checked.
@@ -49,7 +33,7 @@ struct SpeedEntries {
 
 bool MotionSequencer::entriesPass(std::size_t checks) {
     for (std::size_t i = 0; i < checks; ++i) {
-        const EntryCheck& check = kChecks.at(i);
+        const EntryCheck& check = kEntryChecks.at(i);
         if (!panel_.NumberCheck(check.entry, check.low, check.high)) {
             panel_.showMessage(check.message);
             return false;
@@ -85,7 +69,7 @@ void MotionSequencer::btnMove_MouseUp(int index) {
 }
 
 void MotionSequencer::startMove(int index, MoveStyle style) {
-    if (!entriesPass(kChecks.size())) {
+    if (!entriesPass(kEntryChecks.size())) {
         return;
     }
     const SpeedEntries speeds(panel_);
@@ -105,6 +89,7 @@ void MotionSequencer::startMove(int index, MoveStyle style) {
     }
     settling_ = false;
     bMoving = true;
+    ++movesStarted_;
     panel_.ControlEnable(false);
     panel_.setTimerInterval(kAwaitRefreshMs);
     panel_.setTimerEnabled(true);
@@ -138,6 +123,7 @@ bool MotionSequencer::sendStop() {
 }
 
 void MotionSequencer::Stop() {
+    ++stops_;
     stopFailed_ = !sendStop();
     bStopRequest = true;
     bMoving = false;
@@ -152,6 +138,7 @@ void MotionSequencer::stopForExit(bool readBack) {
     if (!jogging_ && !bMoving) {
         return;
     }
+    ++stops_;
     const bool sent = sendStop();
     bStopRequest = true;
     bMoving = false;

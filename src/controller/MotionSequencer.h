@@ -59,6 +59,13 @@ class MotionSequencer {
 
     // A step move or origin return is awaited.
     [[nodiscard]] bool moving() const { return bMoving; }
+    // A jog line went out and no stop since: the operator holds a move button.
+    [[nodiscard]] bool jogHeld() const { return jogging_; }
+    [[nodiscard]] bool refreshing() const { return refreshing_; }
+    // How many stops the panel has made, and how many awaited moves it has started: a caller
+    // that compares them before and after a move learns whether it went out and was stopped.
+    [[nodiscard]] std::uint64_t stops() const { return stops_; }
+    [[nodiscard]] std::uint64_t movesStarted() const { return movesStarted_; }
 
   private:
     // Runs the checks of the given entries in the fixed order; the first failure shows its
@@ -83,6 +90,8 @@ class MotionSequencer {
     bool stopFailed_ = false; // the last stop could not be written
     bool refreshing_ = false;
     bool refreshAgain_ = false;
+    std::uint64_t stops_ = 0;
+    std::uint64_t movesStarted_ = 0;
     std::chrono::milliseconds settleUntil_{};
     std::deque<std::function<void()>> waiting_;
 };

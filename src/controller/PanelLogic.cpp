@@ -64,10 +64,20 @@ void PanelLogic::btnSetPosition_Click() {
         }
         // The dialog has checked the entry against the bounds, so the value fits.
         if (const auto position = nearestInt32(leadingNumber(*entry))) {
-            protocol.PositionSet(*position);
-            motion.Refresh();
+            setPosition(*position);
         }
     });
+}
+
+void PanelLogic::setPosition(std::int32_t position) {
+    protocol.PositionSet(position);
+    motion.Refresh();
+}
+
+void PanelLogic::refresh() {
+    if (link.connected()) {
+        motion.Refresh();
+    }
 }
 
 } // namespace zelk::controller

@@ -44,6 +44,16 @@ class PanelLogic {
     // A step move or origin return is awaited.
     [[nodiscard]] bool moving() const { return motion.moving(); }
 
+    // What a remote service needs beside the handlers: the motion's state, the refresh, the
+    // gate that keeps commands out of a refresh, and the set-position dialog's effect.
+    [[nodiscard]] const MotionSequencer& sequencer() const { return motion; }
+    [[nodiscard]] bool connected() const { return link.connected(); }
+    void whenIdle(std::function<void()> action) { motion.whenIdle(std::move(action)); }
+    // One refresh, when a connection is open.
+    void refresh();
+    // The position counter gets `position` (within the dialog's bounds), then a refresh.
+    void setPosition(std::int32_t position);
+
   private:
     // Sends the axis designator and refreshes, when a connection is open.
     void selectAxis();

@@ -8,7 +8,7 @@
 namespace zelk::panel {
 
 int runPanel(int& argc, char** argv, controller::GpibDriver& driver,
-             const CompanionWindow& companion) {
+             const CompanionWindow& companion, const std::vector<ServiceStart>& services) {
     QApplication app(argc, argv);
     configureApplication();
     // Watching from before the first open: a termination during the start-up still finds the
@@ -22,6 +22,14 @@ int runPanel(int& argc, char** argv, controller::GpibDriver& driver,
         return TerminationWatch::exitStatus(signal);
     }
     endOnTermination(watch, window);
+    std::vector<std::unique_ptr<QObject>> started;
+    for (const ServiceStart& start : services) {
+        started.push_back(start(window.commandCore()));
+        if (!started.back()) {
+            window.terminate();
+            return 1;
+        }
+    }
     window.show();
     const std::unique_ptr<QWidget> beside = companion ? companion(window) : nullptr;
     if (beside) {

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "controller/PanelLogic.h"
+#include "remote/CommandCore.h"
 
 #include <QWidget>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace zelk::panel {
 
@@ -13,8 +15,14 @@ namespace zelk::panel {
 // exist, destroyed before either; none when it returns null.
 using CompanionWindow = std::function<std::unique_ptr<QWidget>(QWidget& panel)>;
 
+// A remote service on the panel's command core (a socket server, a device of a control
+// system): started once the window exists and before it shows, destroyed before it. A null
+// result ends the program with status 1; the service has said why.
+using ServiceStart = std::function<std::unique_ptr<QObject>(remote::CommandCore& core)>;
+
 // The whole program on a given driver: the application, the main window, the event loop.
 int runPanel(int& argc, char** argv, controller::GpibDriver& driver,
-             const CompanionWindow& companion = {});
+             const CompanionWindow& companion = {},
+             const std::vector<ServiceStart>& services = {});
 
 } // namespace zelk::panel

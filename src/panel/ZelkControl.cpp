@@ -43,9 +43,14 @@ void configureApplication() {
 
 ZelkControl::ZelkControl(controller::GpibDriver& driver, controller::Pause& pause)
     : ui_(std::make_unique<Ui::ZelkControl>()), Timer1(new QTimer(this)),
-      logic_(driver, pause, *this) {
+      logic_(driver, pause, *this),
+      core_(logic_, *this,
+            [this](std::function<void()> call) {
+                QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
+            }) {
     applyWindowFrame(*this);
     ui_->setupUi(this);
+    title_ = windowTitle();
     setUpControls();
     wireEvents();
     Form_Load();
@@ -185,9 +190,11 @@ void ZelkControl::closeEvent(QCloseEvent* event) {
 
 void ZelkControl::showStatus(std::string_view text) {
     ui_->txtStatus->setText(utf8(text));
+    core_.statusShown(text);
 }
 void ZelkControl::showPosition(std::string_view text) {
     ui_->txtPosition->setText(utf8(text));
+    core_.positionShown(text);
 }
 
 controller::MoveStyle ZelkControl::moveStyle() {
@@ -306,6 +313,40 @@ void ZelkControl::setCloseEnabled(bool enabled) {
 
 std::int32_t ZelkControl::itemData(const QComboBox* list) {
     return list->currentIndex() < 0 ? -1 : list->currentData().toInt();
+}
+
+void ZelkControl::setEntryText(controller::Entry entry, std::string_view text) {
+    entryField(entry)->setText(utf8(text));
+}
+
+void ZelkControl::selectAxisEntry(std::int32_t number) {
+    ui_->cmbAxis->setCurrentIndex(number - 1);
+}
+
+void ZelkControl::selectOriginEntry(std::int32_t number) {
+    ui_->cmbOrg->setCurrentIndex(number - 1);
+}
+
+std::int32_t ZelkControl::axisCount() {
+    return ui_->cmbAxis->count();
+}
+
+std::int32_t ZelkControl::originModeCount() {
+    return ui_->cmbOrg->count();
+}
+
+void ZelkControl::selectMoveStyle(controller::MoveStyle style) {
+    chooseMoveStyle(static_cast<int>(style));
+}
+
+bool ZelkControl::modalOpen() {
+    return QApplication::activeModalWidget() != nullptr;
+}
+
+void ZelkControl::showRemote(std::string_view indication) {
+    // The title, not a control: the operator sees the clients without the window changing.
+    setWindowTitle(indication.empty() ? title_
+                                      : title_ + QStringLiteral(" — ") + utf8(indication));
 }
 
 void endOnTermination(TerminationWatch& watch, ZelkControl& window) {

@@ -3,6 +3,7 @@
 #include "controller/PanelLogic.h"
 #include "controller/PanelPort.h"
 #include "panel/MoveButton.h"
+#include "remote/CommandCore.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -32,7 +33,7 @@ class ZelkControl;
 
 // The operator panel: its form holds the controls; the window wires their events to the panel
 // logic and offers them to it.
-class ZelkControl final : public QWidget, public controller::PanelPort {
+class ZelkControl final : public QWidget, public remote::RemotePanel {
     Q_OBJECT
 
   public:
@@ -55,6 +56,8 @@ class ZelkControl final : public QWidget, public controller::PanelPort {
     // The process is exiting without the event loop (the display went away): stop and close
     // on the bus only.
     void processExiting() { logic_.processExiting(); }
+    // What the remote services call: the panel's own moves, settings and readings.
+    remote::CommandCore& commandCore() { return core_; }
 
     // PanelPort
     void showStatus(std::string_view text) override;
@@ -77,6 +80,16 @@ class ZelkControl final : public QWidget, public controller::PanelPort {
     void closeWindow() override { close(); }
     std::optional<std::string> askNewPosition() override;
 
+    // RemotePanel
+    void setEntryText(controller::Entry entry, std::string_view text) override;
+    void selectAxisEntry(std::int32_t number) override;
+    void selectOriginEntry(std::int32_t number) override;
+    std::int32_t axisCount() override;
+    std::int32_t originModeCount() override;
+    void selectMoveStyle(controller::MoveStyle style) override;
+    bool modalOpen() override;
+    void showRemote(std::string_view indication) override;
+
   protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -98,6 +111,8 @@ class ZelkControl final : public QWidget, public controller::PanelPort {
     // The refresh timer of the panel logic; not a control, so not in the form.
     QTimer* Timer1;
     controller::PanelLogic logic_;
+    remote::CommandCore core_;
+    QString title_; // the form's title, before any remote indication
     MessagePresenter presenter_;
     QPointer<QWidget> focusBeforeLock_;
     bool terminated_ = false;

@@ -1,5 +1,6 @@
 #include "panel/dlgSetPosition.h"
 
+#include "controller/EntryChecks.h"
 #include "panel/WindowSetup.h"
 #include "panel/ZelkControl.h"
 #include "ui_dlgSetPosition.h"
@@ -25,12 +26,14 @@ QString dlgSetPosition::entry() const {
 }
 
 void dlgSetPosition::OKButton_Click() {
-    if (checker_.NumberCheck(ui_->txtNewPosition, -8000000, 8000000)) {
+    if (checker_.NumberCheck(ui_->txtNewPosition, controller::kNewPositionLow,
+                            controller::kNewPositionHigh)) {
         OK = true;
         hide();
         return;
     }
-    checker_.presentMessage(QStringLiteral("ポジションの入力が間違っています。"));
+    checker_.presentMessage(QString::fromUtf8(controller::kNewPositionMessage.data(),
+                                             static_cast<qsizetype>(controller::kNewPositionMessage.size())));
 }
 
 void dlgSetPosition::keyPressEvent(QKeyEvent* event) {

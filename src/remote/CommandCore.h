@@ -162,16 +162,20 @@ class CommandCore {
         ClientId id;
         std::string who;
     };
+    // A remote move: accepted and queued, then running (its wait is on the stack).
     enum class Pending { None, Queued, Running };
 
-    Result commandAllowed(bool needsConnection) const;
-    Result movesAllowed() const;
-    Result entriesPass() const;
+    [[nodiscard]] Result commandAllowed(bool needsConnection) const;
+    [[nodiscard]] Result panelFree() const;
+    [[nodiscard]] Result entriesPass() const;
     Result acceptMove(ClientId client, std::function<void()> start, MoveDone done);
-    void startMove(std::uint64_t stopsAtAccept);
+    void beginMove(const std::function<void()>& start, std::uint64_t stopsAtAccept);
+    [[nodiscard]] bool stoppedSince(std::uint64_t stops);
+    void stepMove(std::int64_t pulses);
     void clickMove(int buttonIndex, controller::MoveStyle style);
-    void finishMove(MoveEnd end, const Result& why);
-    void refreshIndication();
+    void finishMove(MoveEnd end, const Result& why = {});
+    void showIndication();
+    void notify();
 
     controller::PanelLogic& logic_;
     RemotePanel& panel_;
@@ -181,8 +185,7 @@ class CommandCore {
     ClientId nextId_ = 1;
     std::vector<CoreListener*> listeners_;
     Pending pending_ = Pending::None;
-    std::optional<ClientId> mover_;
-    std::function<void()> moveStart_;
+    ClientId mover_ = 0;
     MoveDone moveDone_;
     bool clientStopped_ = false;
 };
