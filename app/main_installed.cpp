@@ -1,6 +1,7 @@
 // The panel on the GPIB driver installed on this machine, or on a GPIB adapter on USB or
 // Ethernet when --adapter names one.
 #include "CommandLine.h"
+#include "TangoOptions.h"
 #include "adapter/AdapterDriver.h"
 #include "adapter/AdapterTarget.h"
 #include "gpib/InstalledDriver.h"
@@ -10,6 +11,7 @@
 #include <iostream>
 #include <memory>
 #include <variant>
+#include <vector>
 
 namespace {
 
@@ -26,8 +28,13 @@ int main(int argc, char** argv) {
                                         "(/dev/ttyUSB0, COM3) or an Ethernet adapter's "
                                         "host[:port] (port 1234 unless given)."),
                          adapter);
+    zelk::app::TangoOptions tangoOptions(commandLine);
     if (const auto status = commandLine.parse(argc, argv)) {
         return *status;
+    }
+    std::vector<zelk::panel::ServiceStart> services;
+    if (!tangoOptions.addService(services, std::cerr)) {
+        return 2;
     }
 
     std::unique_ptr<zelk::gpib::GpibDriver> driver;
@@ -47,5 +54,5 @@ int main(int argc, char** argv) {
         traced =
             zelk::trace::TracingDriver::toFile(commandLine.program(), *path, *driver, std::cerr);
     }
-    return zelk::panel::runPanel(argc, argv, traced ? *traced : *driver);
+    return zelk::panel::runPanel(argc, argv, traced ? *traced : *driver, {}, services);
 }

@@ -25,23 +25,26 @@ EventPusher::~EventPusher() {
 
 void EventPusher::run() {
     // TANGO takes every thread that calls it for one of omniORB's.
-    omni_thread* self = omni_thread::create_dummy();
+    omni_thread::create_dummy();
     std::optional<Tango::DevState> pushedState;
     std::optional<std::int32_t> pushedPosition;
     std::uint64_t seen = 0;
     while (!stopping_) {
         seen = bridge_.waitForChange(seen, kLookAgain);
         const PanelReading reading = bridge_.reading();
-        Tango::DevState state = deviceState(reading);
+        const Tango::DevState state = deviceState(reading);
         const std::optional<std::int32_t> position = reading.shown.position;
         if (state == pushedState && position == pushedPosition) {
             continue;
         }
         try {
-            // The attributes are TANGO's shared data: requests hold the same monitor.
-            const Tango::AutoTangoMonitor sync(&device_);
+            // The attributes are TANGO's shared data: each request to the device holds its
+            // monitor (TANGO serialises by device).
+            const Tango::AutoTangoMonitor sync(&device_.get_dev_monitor());
             if (state != pushedState) {
-                device_.push_change_event("State", &state);
+                // TANGO sends the device's own state for State, whatever value is given.
+                device_.set_state(state);
+                device_.push_change_event("State");
                 pushedState = state;
             }
             if (position && position != pushedPosition) {
@@ -53,7 +56,6 @@ void EventPusher::run() {
             // The monitor stayed taken: the next round pushes what is new by then.
         }
     }
-    (void)self;
     omni_thread::release_dummy();
 }
 

@@ -119,37 +119,49 @@ std::string describe(const Tango::DevFailed& failure) {
                                        : std::string("failed");
 }
 
-} // namespace
-
-std::unique_ptr<QObject> serveDevice(remote::CommandCore& core, const DeviceOptions& options,
-                                     std::ostream& err) {
-    if (!validDeviceName(options.device)) {
-        err << options.program
-            << ": --tango: a device name is domain/family/member, such as zelk/motor/1\n";
-        return nullptr;
-    }
+// The endpoint of checked options.
+Endpoint endpointOf(const DeviceOptions& options) {
     Endpoint endpoint;
     if (options.port) {
-        const auto parsed = parseEndpoint(*options.port);
-        if (!parsed || (!options.database && parsed->port == "0")) {
-            err << options.program << ": --tango-port: [ADDR:]PORT, such as 10000 or "
-                << "192.0.2.5:10000\n";
-            return nullptr;
-        }
-        endpoint = *parsed;
-    } else if (!options.database) {
-        err << options.program
-            << ": --tango needs --tango-port PORT when TANGO_HOST names no database\n";
-        return nullptr;
+        endpoint = *parseEndpoint(*options.port);
     }
     if (endpoint.port == "0") {
         endpoint.port.clear();
     }
-    if (!loopback(endpoint.address)) {
-        err << options.program << ": warning: the TANGO device takes commands from every host "
-            << "that reaches " << endpoint.address << "; TANGO has no authentication\n";
-    }
+    return endpoint;
+}
 
+} // namespace
+
+bool checkOptions(const DeviceOptions& options, std::ostream& err) {
+    if (!validDeviceName(options.device)) {
+        err << options.program
+            << ": --tango: a device name is domain/family/member, such as zelk/motor/1\n";
+        return false;
+    }
+    if (!options.port) {
+        if (!options.database) {
+            err << options.program
+                << ": --tango needs --tango-port PORT when TANGO_HOST names no database\n";
+        }
+        return options.database;
+    }
+    const auto endpoint = parseEndpoint(*options.port);
+    if (!endpoint || (!options.database && endpoint->port == "0")) {
+        err << options.program
+            << ": --tango-port: [ADDR:]PORT, such as 10000 or 192.0.2.5:10000\n";
+        return false;
+    }
+    if (!loopback(endpoint->address)) {
+        err << options.program << ": warning: the TANGO device takes commands from every host "
+            << "that reaches " << endpoint->address << "; TANGO has no authentication\n";
+    }
+    return true;
+}
+
+std::unique_ptr<QObject> serveDevice(remote::CommandCore& core, const DeviceOptions& options,
+                                     std::ostream& err) {
+    const Endpoint endpoint = endpointOf(options);
     std::vector<std::string> arguments{options.program, options.instance};
     if (!options.database) {
         arguments.insert(arguments.end(), {"-nodb", "-dlist", options.device});

@@ -1,0 +1,102 @@
+"""The panel's TANGO device without a database, as a facility's client sees it."""
+
+import sys
+import threading
+import unittest
+
+import tango
+
+from tango_panel import Panel, connect, free_port, panel_text, scan, settle, wait_for
+
+PANEL = sys.argv.pop(1)
+DEVICE = "test/zelk/1"
+
+
+class DeviceWithoutDatabase(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        port = free_port()
+        env = {k: v for k, v in __import__("os").environ.items() if k != "TANGO_HOST"}
+        cls.panel = Panel(PANEL, ["--tango", DEVICE, "--tango-port", str(port)], env)
+        cls.device = connect(f"tango://127.0.0.1:{port}/{DEVICE}#dbase=no")
+        # Fast moves keep the test short; the write is the panel's own entry.
+        cls.device.DriveSpeed = 20000
+
+    @classmethod
+    def tearDownClass(cls):
+        status, output = cls.panel.end()
+        # The panel's termination handling, not TANGO's signal thread, ended the program.
+        assert status == 128 + 15, (status, output)
+
+    def test_attributes_read_what_the_panel_shows(self):
+        d = self.device
+        self.assertEqual(d.state(), tango.DevState.ON)
+        self.assertEqual(d.status(), "停止")
+        self.assertEqual((d.Axis, d.InitialSpeed, d.Rate, d.DriveSpeed), (1, 100, 200, 20000))
+        self.assertEqual((d.CwLimit, d.CcwLimit, d.OriginSensor), (False, False, False))
+
+    def test_a_scan_of_relative_moves_polling_state(self):
+        scan(self, self.device)
+
+    def test_writing_position_moves_there(self):
+        self.device.Position = 1234
+        self.assertEqual(settle(self.device), tango.DevState.ON)
+        self.assertEqual(self.device.Position, 1234)
+
+    def test_home_and_set_position(self):
+        self.device.SetPosition(5000)
+        self.assertEqual(self.device.Position, 5000)
+        self.device.Home(1)
+        self.assertEqual(settle(self.device), tango.DevState.ON)
+        self.assertTrue(self.device.OriginSensor)
+        self.assertEqual(self.device.status(), "原点検出")
+
+    def test_refusals_carry_the_panels_reason_and_send_nothing(self):
+        d = self.device
+        cases = [
+            (lambda: setattr(d, "InitialSpeed", 5), "ZELK_BadValue", "初速度が不正です"),
+            (lambda: setattr(d, "Rate", 10000), "ZELK_BadValue", "加減速レートが不正です"),
+            (lambda: setattr(d, "DriveSpeed", 0), "ZELK_BadValue", "駆動速度が不正です"),
+        ]
+        for action, reason, text in cases:
+            with self.subTest(reason=reason, text=text):
+                with self.assertRaises(tango.DevFailed) as caught:
+                    action()
+                self.assertEqual(caught.exception.args[0].reason, reason)
+                self.assertEqual(panel_text(caught.exception), text)
+        self.assertEqual((d.InitialSpeed, d.Rate, d.DriveSpeed), (100, 200, 20000))
+
+    def test_a_move_while_one_is_awaited_is_refused(self):
+        d = self.device
+        start = d.Position
+        d.MoveRelative(4000)
+        with self.assertRaises(tango.DevFailed) as caught:
+            d.MoveRelative(10)
+        self.assertEqual(caught.exception.args[0].reason, "ZELK_MoveAwaited")
+        self.assertEqual(settle(d), tango.DevState.ON)
+        self.assertEqual(d.Position, start + 4000)
+
+    def test_state_change_events_show_moving_then_on(self):
+        seen = []
+        arrived = threading.Event()
+
+        def pushed(event):
+            if not event.err:
+                seen.append(event.attr_value.value)
+                if seen[-1] == tango.DevState.ON and tango.DevState.MOVING in seen:
+                    arrived.set()
+
+        d = self.device
+        subscription = d.subscribe_event("State", tango.EventType.CHANGE_EVENT, pushed)
+        try:
+            wait_for(lambda: seen, "the first event")
+            d.MoveRelative(500)
+            self.assertTrue(arrived.wait(20), seen)
+        finally:
+            d.unsubscribe_event(subscription)
+        self.assertEqual(seen[0], tango.DevState.ON)
+        self.assertEqual(seen[-2:], [tango.DevState.MOVING, tango.DevState.ON])
+
+
+if __name__ == "__main__":
+    unittest.main()
