@@ -20,12 +20,11 @@ TangoOptions::TangoOptions(CommandLine& commandLine) : program_(commandLine.prog
                          "The TANGO device's port, on 127.0.0.1 unless ADDR is given; needed "
                          "without a database.",
                          port_);
-    commandLine.addValue("tango-instance", "NAME",
-                         "The instance of the TANGO server (default 1).", instance_);
+    commandLine.addValue("tango-instance", "NAME", "The instance of the TANGO server (default 1).",
+                         instance_);
 }
 
-bool TangoOptions::addService(std::vector<panel::ServiceStart>& services,
-                              std::ostream& err) const {
+bool TangoOptions::addService(std::vector<panel::ServiceStart>& services, std::ostream& err) const {
     if (!device_) {
         return true;
     }

@@ -182,9 +182,7 @@ PanelBridge::carry(const std::shared_ptr<Call>& call, bool whenIdle,
         Qt::QueuedConnection);
 
     std::unique_lock lock(link->mutex);
-    const auto settled = [&] {
-        return call->stage == Call::Stage::Done || !link->reading.open;
-    };
+    const auto settled = [&] { return call->stage == Call::Stage::Done || !link->reading.open; };
     if (!link->changed.wait_for(lock, kTakenWithin, settled)) {
         if (call->stage == Call::Stage::Queued) {
             // Dropped for good: when the panel's thread comes to it, it does nothing.

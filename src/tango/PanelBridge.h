@@ -66,9 +66,9 @@ class PanelBridge final : public QObject, public remote::CoreListener {
     struct Link;
     struct Call;
 
-    Carried carry(const std::shared_ptr<Call>& call, bool whenIdle,
-                  std::function<remote::Result(remote::CommandCore&, remote::CommandCore::ClientId)>
-                      work);
+    Carried
+    carry(const std::shared_ptr<Call>& call, bool whenIdle,
+          std::function<remote::Result(remote::CommandCore&, remote::CommandCore::ClientId)> work);
 
     std::shared_ptr<Link> link_;
 };

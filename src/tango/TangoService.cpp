@@ -24,8 +24,8 @@ bool validDeviceName(const std::string& name) {
     int slashes = 0;
     char before = '/';
     for (const char c : name) {
-        const bool plain = std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' ||
-                           c == '-' || c == '.';
+        const bool plain =
+            std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '-' || c == '.';
         if (c == '/') {
             if (before == '/') {
                 return false;
@@ -148,8 +148,7 @@ bool checkOptions(const DeviceOptions& options, std::ostream& err) {
     }
     const auto endpoint = parseEndpoint(*options.port);
     if (!endpoint || (!options.database && endpoint->port == "0")) {
-        err << options.program
-            << ": --tango-port: [ADDR:]PORT, such as 10000 or 192.0.2.5:10000\n";
+        err << options.program << ": --tango-port: [ADDR:]PORT, such as 10000 or 192.0.2.5:10000\n";
         return false;
     }
     if (!loopback(endpoint->address)) {
@@ -185,8 +184,8 @@ std::unique_ptr<QObject> serveDevice(remote::CommandCore& core, const DeviceOpti
         const auto& devices = util->get_device_list_by_class(ZelkMotorClass::kName);
         if (devices.empty()) {
             err << options.program << ": the TANGO database lists no device " << options.device
-                << " of class " << ZelkMotorClass::kName << " for the server "
-                << options.program << "/" << options.instance << "; register it with tango_admin "
+                << " of class " << ZelkMotorClass::kName << " for the server " << options.program
+                << "/" << options.instance << "; register it with tango_admin "
                 << "--add-server " << options.program << "/" << options.instance << " "
                 << ZelkMotorClass::kName << " " << options.device << "\n";
             return nullptr;

@@ -94,8 +94,8 @@ void ZelkMotor::readAttribute(Quantity quantity, Tango::Attribute& attribute) {
     case Quantity::InitialSpeed:
     case Quantity::Rate:
     case Quantity::DriveSpeed:
-        setNumber(attribute, entryNumber(reading_.speeds.at(
-                                 static_cast<std::size_t>(speedEntry(quantity)))));
+        setNumber(attribute,
+                  entryNumber(reading_.speeds.at(static_cast<std::size_t>(speedEntry(quantity)))));
         return;
     case Quantity::CwLimit:
         setFlag(attribute, cwLimit(reading_));
@@ -137,11 +137,12 @@ void ZelkMotor::writeAttribute(Quantity quantity, Tango::WAttribute& attribute) 
     attribute.get_write_value(value);
     if (quantity == Quantity::Position) {
         // An absolute step move, from the position the panel reads just before it.
-        carry([value, done = bridge_.moveDone()](remote::CommandCore& core,
-                                                 remote::CommandCore::ClientId client) {
-            return core.moveAbsolute(client, value, done);
-        },
-              "ZelkMotor::write Position");
+        carry(
+            [value, done = bridge_.moveDone()](remote::CommandCore& core,
+                                               remote::CommandCore::ClientId client) {
+                return core.moveAbsolute(client, value, done);
+            },
+            "ZelkMotor::write Position");
         return;
     }
     const controller::Entry entry = speedEntry(quantity);
@@ -159,18 +160,18 @@ void ZelkMotor::Stop() {
 }
 
 void ZelkMotor::MoveRelative(Tango::DevLong pulses) {
-    carry([pulses, done = bridge_.moveDone()](remote::CommandCore& core,
-                                              remote::CommandCore::ClientId client) {
-        return core.moveRelative(client, pulses, done);
-    },
-          "ZelkMotor::MoveRelative");
+    carry(
+        [pulses, done = bridge_.moveDone()](remote::CommandCore& core,
+                                            remote::CommandCore::ClientId client) {
+            return core.moveRelative(client, pulses, done);
+        },
+        "ZelkMotor::MoveRelative");
 }
 
 void ZelkMotor::Home(Tango::DevShort originMode) {
-    carry([originMode, done = bridge_.moveDone()](remote::CommandCore& core,
-                                                  remote::CommandCore::ClientId client) {
-        return core.home(client, originMode, done);
-    },
+    carry([originMode, done = bridge_.moveDone()](
+              remote::CommandCore& core,
+              remote::CommandCore::ClientId client) { return core.home(client, originMode, done); },
           "ZelkMotor::Home");
 }
 

@@ -12,7 +12,16 @@
 namespace zelk::tango {
 
 // The attributes of the device.
-enum class Quantity { Position, Axis, InitialSpeed, Rate, DriveSpeed, CwLimit, CcwLimit, OriginSensor };
+enum class Quantity {
+    Position,
+    Axis,
+    InitialSpeed,
+    Rate,
+    DriveSpeed,
+    CwLimit,
+    CcwLimit,
+    OriginSensor
+};
 
 // The panel's controller as one TANGO device: every request is answered by the panel, through
 // the bridge. TANGO serialises the requests to one device, so the values handed to TANGO live
