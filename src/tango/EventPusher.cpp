@@ -23,6 +23,12 @@ EventPusher::~EventPusher() {
     thread_.join();
 }
 
+bool EventPusher::subscribed(const char* attribute) {
+    // The device's attributes are fixed once it is made; whether a client subscribed is a
+    // time TANGO keeps for each attribute.
+    return device_.get_device_attr()->get_attr_by_name(attribute).change_event_subscribed();
+}
+
 void EventPusher::run() {
     // TANGO takes every thread that calls it for one of omniORB's.
     omni_thread::create_dummy();
@@ -35,6 +41,13 @@ void EventPusher::run() {
         const Tango::DevState state = deviceState(reading);
         const std::optional<std::int32_t> position = reading.shown.position;
         if (state == pushedState && position == pushedPosition) {
+            continue;
+        }
+        if (!subscribed("State") && !subscribed("Position")) {
+            // Nobody listens: the device's monitor is left to the requests. A client that
+            // subscribes later gets the value of the moment from TANGO itself.
+            pushedState = state;
+            pushedPosition = position;
             continue;
         }
         try {

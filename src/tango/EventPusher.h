@@ -22,6 +22,8 @@ class EventPusher {
 
   private:
     void run();
+    // Some client subscribed to the change events of `attribute`.
+    bool subscribed(const char* attribute);
 
     Tango::DeviceImpl& device_;
     PanelBridge& bridge_;
