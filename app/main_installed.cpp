@@ -1,6 +1,7 @@
 // The panel on the GPIB driver installed on this machine, or on a GPIB adapter on USB or
 // Ethernet when --adapter names one.
 #include "CommandLine.h"
+#include "RemoteOptions.h"
 #include "adapter/AdapterDriver.h"
 #include "adapter/AdapterTarget.h"
 #include "gpib/InstalledDriver.h"
@@ -26,7 +27,12 @@ int main(int argc, char** argv) {
                                         "(/dev/ttyUSB0, COM3) or an Ethernet adapter's "
                                         "host[:port] (port 1234 unless given)."),
                          adapter);
+    zelk::app::RemoteOptions remoteOptions(commandLine);
     if (const auto status = commandLine.parse(argc, argv)) {
+        return *status;
+    }
+    auto services = remoteOptions.services(std::cerr);
+    if (const int* status = std::get_if<int>(&services)) {
         return *status;
     }
 
@@ -47,5 +53,5 @@ int main(int argc, char** argv) {
         traced =
             zelk::trace::TracingDriver::toFile(commandLine.program(), *path, *driver, std::cerr);
     }
-    return zelk::panel::runPanel(argc, argv, traced ? *traced : *driver);
+    return zelk::panel::runPanel(argc, argv, traced ? *traced : *driver, {}, std::get<0>(services));
 }

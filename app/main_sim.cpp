@@ -1,6 +1,7 @@
 // The panel on the built-in simulated bus, with the simulated controller at address 7, and
 // beside it a view of the simulated controller unless --no-view leaves it closed.
 #include "CommandLine.h"
+#include "RemoteOptions.h"
 #include "panel/RunPanel.h"
 #include "sim/SimBus.h"
 #include "simview/SimView.h"
@@ -8,6 +9,7 @@
 
 #include <iostream>
 #include <memory>
+#include <variant>
 
 int main(int argc, char** argv) {
     zelk::app::CommandLine commandLine(
@@ -16,7 +18,12 @@ int main(int argc, char** argv) {
     commandLine.addFlag(QStringLiteral("no-view"),
                         QStringLiteral("Leave the view of the simulated controller closed."),
                         noView);
+    zelk::app::RemoteOptions remoteOptions(commandLine);
     if (const auto status = commandLine.parse(argc, argv)) {
+        return *status;
+    }
+    auto services = remoteOptions.services(std::cerr);
+    if (const int* status = std::get_if<int>(&services)) {
         return *status;
     }
 
@@ -31,5 +38,5 @@ int main(int argc, char** argv) {
             return zelk::simview::showBeside(bus.controller(), panel);
         };
     }
-    return zelk::panel::runPanel(argc, argv, traced ? *traced : bus, view);
+    return zelk::panel::runPanel(argc, argv, traced ? *traced : bus, view, std::get<0>(services));
 }
