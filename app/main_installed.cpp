@@ -1,7 +1,7 @@
 // The panel on the GPIB driver installed on this machine, or on a GPIB adapter on USB or
 // Ethernet when --adapter names one.
 #include "CommandLine.h"
-#include "TangoOptions.h"
+#include "RemoteOptions.h"
 #include "adapter/AdapterDriver.h"
 #include "adapter/AdapterTarget.h"
 #include "gpib/InstalledDriver.h"
@@ -11,7 +11,6 @@
 #include <iostream>
 #include <memory>
 #include <variant>
-#include <vector>
 
 namespace {
 
@@ -28,13 +27,13 @@ int main(int argc, char** argv) {
                                         "(/dev/ttyUSB0, COM3) or an Ethernet adapter's "
                                         "host[:port] (port 1234 unless given)."),
                          adapter);
-    zelk::app::TangoOptions tangoOptions(commandLine);
+    zelk::app::RemoteOptions remoteOptions(commandLine);
     if (const auto status = commandLine.parse(argc, argv)) {
         return *status;
     }
-    std::vector<zelk::panel::ServiceStart> services;
-    if (!tangoOptions.addService(services, std::cerr)) {
-        return 2;
+    auto services = remoteOptions.services(std::cerr);
+    if (const int* status = std::get_if<int>(&services)) {
+        return *status;
     }
 
     std::unique_ptr<zelk::gpib::GpibDriver> driver;
@@ -54,5 +53,5 @@ int main(int argc, char** argv) {
         traced =
             zelk::trace::TracingDriver::toFile(commandLine.program(), *path, *driver, std::cerr);
     }
-    return zelk::panel::runPanel(argc, argv, traced ? *traced : *driver, {}, services);
+    return zelk::panel::runPanel(argc, argv, traced ? *traced : *driver, {}, std::get<0>(services));
 }

@@ -1,7 +1,7 @@
 // The panel on the built-in simulated bus, with the simulated controller at address 7, and
 // beside it a view of the simulated controller unless --no-view leaves it closed.
 #include "CommandLine.h"
-#include "TangoOptions.h"
+#include "RemoteOptions.h"
 #include "panel/RunPanel.h"
 #include "sim/SimBus.h"
 #include "simview/SimView.h"
@@ -9,7 +9,7 @@
 
 #include <iostream>
 #include <memory>
-#include <vector>
+#include <variant>
 
 int main(int argc, char** argv) {
     zelk::app::CommandLine commandLine(
@@ -18,13 +18,13 @@ int main(int argc, char** argv) {
     commandLine.addFlag(QStringLiteral("no-view"),
                         QStringLiteral("Leave the view of the simulated controller closed."),
                         noView);
-    zelk::app::TangoOptions tangoOptions(commandLine);
+    zelk::app::RemoteOptions remoteOptions(commandLine);
     if (const auto status = commandLine.parse(argc, argv)) {
         return *status;
     }
-    std::vector<zelk::panel::ServiceStart> services;
-    if (!tangoOptions.addService(services, std::cerr)) {
-        return 2;
+    auto services = remoteOptions.services(std::cerr);
+    if (const int* status = std::get_if<int>(&services)) {
+        return *status;
     }
 
     zelk::sim::SimBus bus(std::make_shared<zelk::sim::SteadyClock>());
@@ -38,5 +38,5 @@ int main(int argc, char** argv) {
             return zelk::simview::showBeside(bus.controller(), panel);
         };
     }
-    return zelk::panel::runPanel(argc, argv, traced ? *traced : bus, view, services);
+    return zelk::panel::runPanel(argc, argv, traced ? *traced : bus, view, std::get<0>(services));
 }

@@ -22,7 +22,6 @@ using ServiceStart = std::function<std::unique_ptr<QObject>(remote::CommandCore&
 
 // The whole program on a given driver: the application, the main window, the event loop.
 int runPanel(int& argc, char** argv, controller::GpibDriver& driver,
-             const CompanionWindow& companion = {},
-             const std::vector<ServiceStart>& services = {});
+             const CompanionWindow& companion = {}, const std::vector<ServiceStart>& services = {});
 
 } // namespace zelk::panel

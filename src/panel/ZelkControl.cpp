@@ -43,11 +43,9 @@ void configureApplication() {
 
 ZelkControl::ZelkControl(controller::GpibDriver& driver, controller::Pause& pause)
     : ui_(std::make_unique<Ui::ZelkControl>()), Timer1(new QTimer(this)),
-      logic_(driver, pause, *this),
-      core_(logic_, *this,
-            [this](std::function<void()> call) {
-                QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
-            }) {
+      logic_(driver, pause, *this), core_(logic_, *this, [this](std::function<void()> call) {
+          QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
+      }) {
     applyWindowFrame(*this);
     ui_->setupUi(this);
     title_ = windowTitle();
@@ -345,8 +343,7 @@ bool ZelkControl::modalOpen() {
 
 void ZelkControl::showRemote(std::string_view indication) {
     // The title, not a control: the operator sees the clients without the window changing.
-    setWindowTitle(indication.empty() ? title_
-                                      : title_ + QStringLiteral(" — ") + utf8(indication));
+    setWindowTitle(indication.empty() ? title_ : title_ + QStringLiteral(" — ") + utf8(indication));
 }
 
 void endOnTermination(TerminationWatch& watch, ZelkControl& window) {

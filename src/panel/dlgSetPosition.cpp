@@ -27,13 +27,14 @@ QString dlgSetPosition::entry() const {
 
 void dlgSetPosition::OKButton_Click() {
     if (checker_.NumberCheck(ui_->txtNewPosition, controller::kNewPositionLow,
-                            controller::kNewPositionHigh)) {
+                             controller::kNewPositionHigh)) {
         OK = true;
         hide();
         return;
     }
-    checker_.presentMessage(QString::fromUtf8(controller::kNewPositionMessage.data(),
-                                             static_cast<qsizetype>(controller::kNewPositionMessage.size())));
+    checker_.presentMessage(
+        QString::fromUtf8(controller::kNewPositionMessage.data(),
+                          static_cast<qsizetype>(controller::kNewPositionMessage.size())));
 }
 
 void dlgSetPosition::keyPressEvent(QKeyEvent* event) {

@@ -86,7 +86,13 @@ void CommandCore::detach(ClientId client) {
 }
 
 void CommandCore::whenIdle(std::function<void()> action) {
-    logic_.whenIdle(std::move(action));
+    // A move accepted in a deferred action counts the stops from its deferral: a Stop that
+    // came while it waited for the refresh drops it.
+    logic_.whenIdle([this, stops = logic_.sequencer().stops(), action = std::move(action)] {
+        const auto outer = std::exchange(deferredStops_, stops);
+        action();
+        deferredStops_ = outer;
+    });
 }
 
 Result CommandCore::panelFree() const {
@@ -177,7 +183,8 @@ Result CommandCore::moveRelative(ClientId client, std::int32_t pulses, MoveDone 
     if (!within(pulses < 0 ? -static_cast<std::int64_t>(pulses) : pulses, step.low, step.high)) {
         return badEntry(step);
     }
-    return acceptMove(client, [this, pulses] { stepMove(pulses); }, std::move(done));
+    return acceptMove(
+        client, [this, pulses] { stepMove(pulses); }, std::move(done));
 }
 
 Result CommandCore::moveAbsolute(ClientId client, std::int32_t target, MoveDone done) {
@@ -236,7 +243,8 @@ Result CommandCore::acceptMove(ClientId client, std::function<void()> start, Mov
     showIndication();
     // The move's wait runs its own events: it starts from the event loop, not inside the
     // caller (a socket's handler, a queued call), which returns at once.
-    post_([this, start = std::move(start), stops = logic_.sequencer().stops()] {
+    post_([this, start = std::move(start),
+           stops = deferredStops_.value_or(logic_.sequencer().stops())] {
         logic_.whenIdle([this, start, stops] { beginMove(start, stops); });
     });
     return {};

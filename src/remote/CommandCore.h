@@ -188,6 +188,8 @@ class CommandCore {
     ClientId mover_ = 0;
     MoveDone moveDone_;
     bool clientStopped_ = false;
+    // Inside an action run by whenIdle(): the panel's stop count when it was deferred.
+    std::optional<std::uint64_t> deferredStops_;
 };
 
 } // namespace zelk::remote
