@@ -1,7 +1,9 @@
 #include "tango/PanelBridge.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 namespace zelk::tango {
@@ -9,6 +11,12 @@ namespace zelk::tango {
 using remote::CommandCore;
 using remote::Result;
 using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr std::chrono::microseconds kSpinFor{100};
+
+} // namespace
 
 // What the bridge shares with the calls it carried: a carried call may still sit in the panel's
 // event queue, or in the core's queue of calls waiting for a refresh to end, when the bridge is
@@ -47,6 +55,8 @@ struct PanelBridge::Call {
     enum class Stage { Queued, Running, Done, Dropped };
     Stage stage = Stage::Queued;
     Result result;
+    // Done, read without the lock while the TANGO thread spins.
+    std::atomic<bool> finished{false};
 };
 
 PanelBridge::PanelBridge(CommandCore& core, std::string who) : link_(std::make_shared<Link>()) {
@@ -165,6 +175,7 @@ PanelBridge::carry(const std::shared_ptr<Call>& call, bool whenIdle,
             call->result = result;
             call->stage = Call::Stage::Done;
         }
+        call->finished = true;
         link->changed.notify_all();
     };
     QMetaObject::invokeMethod(
@@ -181,6 +192,11 @@ PanelBridge::carry(const std::shared_ptr<Call>& call, bool whenIdle,
         },
         Qt::QueuedConnection);
 
+    // The panel's thread usually answers within tens of microseconds: waiting for it awake
+    // saves the wake-up of a sleeping thread.
+    for (const auto until = Clock::now() + kSpinFor; !call->finished && Clock::now() < until;) {
+        std::this_thread::yield();
+    }
     std::unique_lock lock(link->mutex);
     const auto settled = [&] { return call->stage == Call::Stage::Done || !link->reading.open; };
     if (!link->changed.wait_for(lock, kTakenWithin, settled)) {

@@ -1,5 +1,7 @@
 """The panel's TANGO device without a database, as a facility's client sees it."""
 
+import os
+import subprocess
 import sys
 import threading
 import unittest
@@ -16,7 +18,7 @@ class DeviceWithoutDatabase(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         port = free_port()
-        env = {k: v for k, v in __import__("os").environ.items() if k != "TANGO_HOST"}
+        env = {k: v for k, v in os.environ.items() if k != "TANGO_HOST"}
         cls.panel = Panel(PANEL, ["--tango", DEVICE, "--tango-port", str(port)], env)
         cls.device = connect(f"tango://127.0.0.1:{port}/{DEVICE}#dbase=no")
         # Fast moves keep the test short; the write is the panel's own entry.
@@ -96,6 +98,25 @@ class DeviceWithoutDatabase(unittest.TestCase):
             d.unsubscribe_event(subscription)
         self.assertEqual(seen[0], tango.DevState.ON)
         self.assertEqual(seen[-2:], [tango.DevState.MOVING, tango.DevState.ON])
+
+
+class WrongOptions(unittest.TestCase):
+    def test_end_the_program_with_one_line_before_anything_is_served(self):
+        env = {k: v for k, v in os.environ.items() if k != "TANGO_HOST"}
+        env["QT_QPA_PLATFORM"] = "offscreen"
+        cases = [
+            (["--tango", "zelk/motor"], "zelk-panel-sim: --tango: a device name is "
+                                        "domain/family/member, such as zelk/motor/1\n"),
+            (["--tango", "zelk/motor/1"], "zelk-panel-sim: --tango needs --tango-port PORT "
+                                          "when TANGO_HOST names no database\n"),
+            (["--tango", "zelk/motor/1", "--tango-port", "70000"],
+             "zelk-panel-sim: --tango-port: [ADDR:]PORT, such as 10000 or 192.0.2.5:10000\n"),
+        ]
+        for arguments, line in cases:
+            with self.subTest(arguments=arguments):
+                ended = subprocess.run([PANEL, "--no-view", *arguments], env=env,
+                                       capture_output=True, text=True, timeout=30)
+                self.assertEqual((ended.returncode, ended.stderr, ended.stdout), (2, line, ""))
 
 
 if __name__ == "__main__":
