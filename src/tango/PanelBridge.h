@@ -55,7 +55,8 @@ class PanelBridge final : public QObject, public remote::CoreListener {
     [[nodiscard]] remote::MoveDone moveDone() const;
     // Waits until the reading changes after `seen` or `limit` passes; gives the count of
     // changes so far.
-    std::uint64_t waitForChange(std::uint64_t seen, std::chrono::milliseconds limit) const;
+    [[nodiscard]] std::uint64_t waitForChange(std::uint64_t seen,
+                                              std::chrono::milliseconds limit) const;
     // Ends every waitForChange() at once.
     void wakeWaiters();
 

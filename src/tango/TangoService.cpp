@@ -168,6 +168,7 @@ std::unique_ptr<QObject> serveDevice(remote::CommandCore& core, const DeviceOpti
     arguments.insert(arguments.end(),
                      {"-ORBendPoint", "giop:tcp:" + endpoint.address + ":" + endpoint.port});
     std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
     for (auto& argument : arguments) {
         argv.push_back(argument.data());
     }
