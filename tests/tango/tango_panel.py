@@ -40,7 +40,12 @@ class Panel:
 
     def end(self):
         self.process.send_signal(signal.SIGTERM)
-        output, _ = self.process.communicate(timeout=SETTLE_S)
+        try:
+            output, _ = self.process.communicate(timeout=SETTLE_S)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.communicate()
+            raise
         return self.process.returncode, output
 
 

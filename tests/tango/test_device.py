@@ -20,9 +20,13 @@ class DeviceWithoutDatabase(unittest.TestCase):
         port = free_port()
         env = {k: v for k, v in os.environ.items() if k != "TANGO_HOST"}
         cls.panel = Panel(PANEL, ["--tango", DEVICE, "--tango-port", str(port)], env)
-        cls.device = connect(f"tango://127.0.0.1:{port}/{DEVICE}#dbase=no")
-        # Fast moves keep the test short; the write is the panel's own entry.
-        cls.device.DriveSpeed = 20000
+        try:
+            cls.device = connect(f"tango://127.0.0.1:{port}/{DEVICE}#dbase=no")
+            # Fast moves keep the test short; the write is the panel's own entry.
+            cls.device.DriveSpeed = 20000
+        except BaseException:
+            cls.panel.end()
+            raise
 
     @classmethod
     def tearDownClass(cls):
