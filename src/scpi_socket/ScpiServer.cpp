@@ -32,6 +32,12 @@ class ScpiServer::Connection final : public QObject, public Peer {
         connect(socket_, &QTcpSocket::disconnected, this, [this] { server_.closed(this); });
     }
 
+    // The last replies go out with the program's end (a client's *OPC? after the operator's
+    // stop), as far as the socket takes them without waiting.
+    ~Connection() override { socket_->flush(); }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
     void sendLine(std::string_view reply) override {
         socket_->write(reply.data(), static_cast<qint64>(reply.size()));
         socket_->write("\n", 1);
