@@ -10,9 +10,8 @@ namespace zelk::trace::file {
 
 int openForWriting(const std::string& path, int& error) {
     constexpr mode_t kReadWriteForAll = 0666; // less the umask, as for any new file
-    const int descriptor =
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC,
-               kReadWriteForAll);
+    const int descriptor = ::open(
+        path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, kReadWriteForAll);
     if (descriptor < 0) {
         error = errno;
         return -1;

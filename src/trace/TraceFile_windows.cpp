@@ -9,8 +9,8 @@
 namespace zelk::trace::file {
 
 int openForWriting(const std::string& path, int& error) {
-    const int descriptor = ::_open(path.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY,
-                                   _S_IREAD | _S_IWRITE);
+    const int descriptor =
+        ::_open(path.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE);
     if (descriptor < 0) {
         error = errno;
     }

@@ -63,7 +63,8 @@ TracingDriver::Elapsed since(std::chrono::steady_clock::time_point start) {
 
 TracingDriver::TracingDriver(gpib::GpibDriver& inner, std::unique_ptr<TraceSink> sink,
                              Elapsed elapsed)
-    : inner_(inner), sink_(std::move(sink)), elapsed_(elapsed ? std::move(elapsed) : since(std::chrono::steady_clock::now())) {}
+    : inner_(inner), sink_(std::move(sink)),
+      elapsed_(elapsed ? std::move(elapsed) : since(std::chrono::steady_clock::now())) {}
 
 std::unique_ptr<gpib::GpibDriver> TracingDriver::toFile(std::string_view program,
                                                         const std::string& path,

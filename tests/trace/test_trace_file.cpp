@@ -105,8 +105,8 @@ TEST(TraceFile, EachLineIsInTheFileWhileTheProgramRuns) {
 TEST(TraceFile, TheOriginIsLocalTimeWithItsOffset) {
     using namespace std::chrono;
     // 2026-12-25 04:00:31.25 UTC
-    const sys_time<microseconds> at = sys_days{year{2026} / December / 25} + hours{4} +
-                                      minutes{0} + seconds{31} + microseconds{250'000};
+    const sys_time<microseconds> at = sys_days{year{2026} / December / 25} + hours{4} + minutes{0} +
+                                      seconds{31} + microseconds{250'000};
     struct Case {
         const char* zone;
         const char* text;
@@ -196,7 +196,8 @@ template <typename Call> void mustReturn(Call call) {
 
 // Every line written is in the file or counted by a drop line at its place, in order.
 void expectEveryLineOrItsCount(const Strings& written, const Strings& received) {
-    const std::regex dropLine(R"(\*\*\* (\d+) lines? dropped here: the trace file did not keep up)");
+    const std::regex dropLine(
+        R"(\*\*\* (\d+) lines? dropped here: the trace file did not keep up)");
     std::size_t next = 0;
     std::size_t drops = 0;
     for (const std::string& line : received) {
