@@ -99,13 +99,16 @@ TEST_P(TerminationTest, TheAxisStopsAndTheConnectionClosesFromTheEventLoop) {
     EXPECT_EQ(watch.pendingSignal(), signal);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, TerminationTest,
-                         ::testing::Values(SignalCase{"TermDuringJog", SIGTERM, false},
-                                           SignalCase{"IntDuringJog", SIGINT, false},
-                                           SignalCase{"HupDuringJog", SIGHUP, false},
-                                           SignalCase{"TermDuringWait", SIGTERM, true},
-                                           SignalCase{"HupDuringWait", SIGHUP, true}),
-                         [](const auto& tc) { return std::string(tc.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Signals, TerminationTest,
+    ::testing::Values(
+        SignalCase{"TermDuringJog", SIGTERM, false}, SignalCase{"IntDuringJog", SIGINT, false},
+        SignalCase{"HupDuringJog", SIGHUP, false}, SignalCase{"QuitDuringJog", SIGQUIT, false},
+        SignalCase{"Usr1DuringJog", SIGUSR1, false}, SignalCase{"Usr2DuringJog", SIGUSR2, false},
+        SignalCase{"AlrmDuringJog", SIGALRM, false}, SignalCase{"PipeDuringJog", SIGPIPE, false},
+        SignalCase{"TermDuringWait", SIGTERM, true}, SignalCase{"HupDuringWait", SIGHUP, true},
+        SignalCase{"QuitDuringWait", SIGQUIT, true}, SignalCase{"PipeDuringWait", SIGPIPE, true}),
+    [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST_F(SafetyTest, AtIdleATerminationOnlyClosesTheConnection) {
     zelk::panel::TerminationWatch watch;
