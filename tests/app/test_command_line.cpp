@@ -2,10 +2,15 @@
 // user would start it.
 #include "CommandLine.h"
 
+#include <QHostAddress>
 #include <QProcess>
+#include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -186,6 +191,32 @@ TEST(Executable, TheAdapterEmulatorHasThePanelsCommandLine) {
         EXPECT_EQ(finished.out, "");
         EXPECT_EQ(finished.err, "zelk-adapter-sim: " + bad.err + kTryEmulator);
     }
+}
+
+// --trace FILE records the host's side, escaped as the bus trace escapes bytes.
+TEST(Executable, TheAdapterEmulatorTracesTheHostsSideToAFile) {
+    const std::string path = ::testing::TempDir() + "zelk-adapter-trace.log";
+    QProcess emulator;
+    emulator.start(ZELK_ADAPTER_SIM, {"--tcp", "0", "--trace", QString::fromStdString(path)});
+    ASSERT_TRUE(emulator.waitForReadyRead(30000));
+    const QString where = QString::fromLatin1(emulator.readLine()).trimmed();
+    ASSERT_TRUE(where.startsWith("127.0.0.1:")) << where.toStdString();
+    QTcpSocket host;
+    host.connectToHost(QHostAddress::LocalHost, where.mid(10).toUShort());
+    ASSERT_TRUE(host.waitForConnected(30000));
+    host.write("++ver\n");
+    QByteArray answer;
+    while (!answer.endsWith('\n') && host.waitForReadyRead(30000)) {
+        answer += host.readAll();
+    }
+    EXPECT_EQ(answer, "zelk-adapter-sim version 1.0 (++ protocol)\r\n");
+    host.close();
+    emulator.terminate();
+    ASSERT_TRUE(emulator.waitForFinished(30000));
+    std::ifstream file(path);
+    const std::string trace((std::istreambuf_iterator<char>(file)), {});
+    EXPECT_EQ(trace, "host> ++ver\\n\nhost< zelk-adapter-sim version 1.0 (++ protocol)\\r\\n\n");
+    std::remove(path.c_str());
 }
 
 // An unwritable trace file is told once and the panel starts all the same.
