@@ -55,7 +55,7 @@ long offsetMinutes(const std::tm& local, const std::tm& utc) {
     if (local.tm_year != utc.tm_year) {
         days = local.tm_year > utc.tm_year ? 1 : -1;
     }
-    constexpr long kMinutesPerDay = 24 * 60;
+    constexpr long kMinutesPerDay = 24L * 60;
     return days * kMinutesPerDay + (local.tm_hour - utc.tm_hour) * 60L +
            (local.tm_min - utc.tm_min);
 }

@@ -57,7 +57,7 @@ void drive(const std::string& where, int signal, FakeDriver& bus) {
         // A speed that is no number: the click opens a message box and waits in it.
         QTest::mouseClick(stepStyle, Qt::LeftButton);
         panel.findChild<QLineEdit*>("txtLSpeed")->setText("x");
-        QTimer::singleShot(200, [signal] { std::raise(signal); });
+        QTimer::singleShot(200, &panel, [signal] { std::raise(signal); });
         QTest::mouseClick(move, Qt::LeftButton);
     } else {
         std::cerr << "termination_probe: unknown place " << where << '\n';
@@ -81,7 +81,8 @@ int main(int argc, char** argv) {
     // Driven once the panel's event loop runs.
     bus.onCall = [&, scheduled = false](const FakeDriver::Call& /*call*/) mutable {
         if (!std::exchange(scheduled, true)) {
-            QTimer::singleShot(100, [&] { drive(where, signal, bus); });
+            QTimer::singleShot(100, QCoreApplication::instance(),
+                               [&] { drive(where, signal, bus); });
         }
     };
     int qtArgc = 1;
