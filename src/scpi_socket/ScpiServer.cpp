@@ -144,20 +144,15 @@ void ScpiServer::accept() {
     }
 }
 
-std::variant<ServiceStart, std::string> remoteService(std::string_view value, std::string program,
-                                                      std::ostream& log) {
-    auto at = parseListenAddress(value);
-    if (auto* error = std::get_if<std::string>(&at)) {
-        return std::move(*error);
-    }
-    return ServiceStart([at = std::get<ListenAddress>(at), program = std::move(program),
-                         &log](remote::CommandCore& core) -> std::unique_ptr<QObject> {
+ServiceStart scpiService(const ListenAddress& at, std::string program, std::ostream& log) {
+    return [at, program = std::move(program),
+            &log](remote::CommandCore& core) -> std::unique_ptr<QObject> {
         auto server = std::make_unique<ScpiServer>(core, "ZELK," + program + ",0," ZELK_VERSION);
         if (!server->listen(at, program, log)) {
             return nullptr;
         }
         return server;
-    });
+    };
 }
 
 void ScpiServer::closed(Connection* connection) {
