@@ -2,12 +2,16 @@
 
 #include "scpi_socket/ScpiServer.h"
 
-#include <iostream>
+#include <variant>
 
 namespace zelk::app {
 namespace {
 
-constexpr int kUsageError = 2;
+QString checkListenAddress(const QString& value) {
+    const auto at = scpi::parseListenAddress(value.toStdString());
+    const auto* error = std::get_if<std::string>(&at);
+    return error == nullptr ? QString() : QString::fromStdString(*error);
+}
 
 } // namespace
 
@@ -16,23 +20,17 @@ RemoteOptions::RemoteOptions(CommandLine& commandLine)
     commandLine.addValue(QStringLiteral("remote"), QStringLiteral("[ADDR:]PORT"),
                          QStringLiteral("Take SCPI commands on TCP port PORT (0: a free one), on "
                                         "loopback unless ADDR is given."),
-                         remote_);
+                         remote_, checkListenAddress);
 }
 
-std::variant<std::vector<panel::ServiceStart>, int>
-RemoteOptions::services(std::ostream& err) const {
+std::vector<panel::ServiceStart> RemoteOptions::services(std::ostream& log) const {
     std::vector<panel::ServiceStart> services;
     if (remote_) {
-        auto start = scpi::remoteService(*remote_, program_, err);
-        if (const auto* error = std::get_if<std::string>(&start)) {
-            err << program_ << ": --remote: " << *error << std::endl;
-            return kUsageError;
-        }
-        services.push_back(std::get<scpi::ServiceStart>(std::move(start)));
+        // The command line has checked the address.
+        const auto at = std::get<scpi::ListenAddress>(scpi::parseListenAddress(*remote_));
+        services.push_back(scpi::scpiService(at, program_, log));
     }
-    if (!tango_.addService(services, err)) {
-        return kUsageError;
-    }
+    tango_.addService(services);
     return services;
 }
 

@@ -7,7 +7,6 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
-#include <variant>
 #include <vector>
 
 namespace zelk::app {
@@ -18,9 +17,8 @@ class RemoteOptions {
   public:
     explicit RemoteOptions(CommandLine& commandLine);
 
-    // After parsing: the services to start, or the exit status of a value that is wrong (after
-    // one line on `err`).
-    std::variant<std::vector<panel::ServiceStart>, int> services(std::ostream& err) const;
+    // After parsing: the services the options asked for; their lines go to `log`.
+    [[nodiscard]] std::vector<panel::ServiceStart> services(std::ostream& log) const;
 
   private:
     std::string program_;

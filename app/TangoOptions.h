@@ -3,7 +3,6 @@
 #include "CommandLine.h"
 #include "panel/RunPanel.h"
 
-#include <iosfwd>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,9 +16,9 @@ class TangoOptions {
   public:
     explicit TangoOptions(CommandLine& commandLine);
 
-    // After parsing: adds the device's service when --tango was given; false after one line on
-    // `err` when a value is wrong.
-    bool addService(std::vector<panel::ServiceStart>& services, std::ostream& err) const;
+    // After parsing: adds the device's service when --tango was given. The command line has
+    // checked each value; what they ask together is checked when the service starts.
+    void addService(std::vector<panel::ServiceStart>& services) const;
 
   private:
     std::string program_;

@@ -31,10 +31,6 @@ int main(int argc, char** argv) {
     if (const auto status = commandLine.parse(argc, argv)) {
         return *status;
     }
-    auto services = remoteOptions.services(std::cerr);
-    if (const int* status = std::get_if<int>(&services)) {
-        return *status;
-    }
 
     std::unique_ptr<zelk::gpib::GpibDriver> driver;
     if (adapter) {
@@ -53,5 +49,6 @@ int main(int argc, char** argv) {
         traced =
             zelk::trace::TracingDriver::toFile(commandLine.program(), *path, *driver, std::cerr);
     }
-    return zelk::panel::runPanel(argc, argv, traced ? *traced : *driver, {}, std::get<0>(services));
+    return zelk::panel::runPanel(argc, argv, traced ? *traced : *driver, {},
+                                 remoteOptions.services(std::cerr));
 }

@@ -9,7 +9,6 @@
 
 #include <iostream>
 #include <memory>
-#include <variant>
 
 int main(int argc, char** argv) {
     zelk::app::CommandLine commandLine(
@@ -20,10 +19,6 @@ int main(int argc, char** argv) {
                         noView);
     zelk::app::RemoteOptions remoteOptions(commandLine);
     if (const auto status = commandLine.parse(argc, argv)) {
-        return *status;
-    }
-    auto services = remoteOptions.services(std::cerr);
-    if (const int* status = std::get_if<int>(&services)) {
         return *status;
     }
 
@@ -38,5 +33,6 @@ int main(int argc, char** argv) {
             return zelk::simview::showBeside(bus.controller(), panel);
         };
     }
-    return zelk::panel::runPanel(argc, argv, traced ? *traced : bus, view, std::get<0>(services));
+    return zelk::panel::runPanel(argc, argv, traced ? *traced : bus, view,
+                                 remoteOptions.services(std::cerr));
 }

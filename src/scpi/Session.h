@@ -40,9 +40,12 @@ class Session {
 
     // Bytes from the client; call only while `wantsInput()`.
     void received(std::string_view bytes);
-    // False while the session holds a line's worth of bytes it has not yet handled (it waits
-    // for a move or for a refresh to end): the transport leaves further bytes unread.
-    [[nodiscard]] bool wantsInput() const { return lines_.size() < kMaxLine; }
+    // False while the session holds a line's worth of bytes behind a line it has not yet
+    // handled (it waits for a move or for a refresh to end): the transport leaves further
+    // bytes unread. A line still arriving is bounded by the line buffer.
+    [[nodiscard]] bool wantsInput() const {
+        return lines_.peek() == nullptr || lines_.size() < kMaxLine;
+    }
 
   private:
     [[nodiscard]] bool held() const { return opcHeld_ || deferred_; }

@@ -32,6 +32,12 @@ class ScpiServer::Connection final : public QObject, public Peer {
         connect(socket_, &QTcpSocket::disconnected, this, [this] { server_.closed(this); });
     }
 
+    // The last replies go out with the program's end (a client's *OPC? after the operator's
+    // stop), as far as the socket takes them without waiting.
+    ~Connection() override { socket_->flush(); }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
     void sendLine(std::string_view reply) override {
         socket_->write(reply.data(), static_cast<qint64>(reply.size()));
         socket_->write("\n", 1);
@@ -138,20 +144,15 @@ void ScpiServer::accept() {
     }
 }
 
-std::variant<ServiceStart, std::string> remoteService(std::string_view value, std::string program,
-                                                      std::ostream& log) {
-    auto at = parseListenAddress(value);
-    if (auto* error = std::get_if<std::string>(&at)) {
-        return std::move(*error);
-    }
-    return ServiceStart([at = std::get<ListenAddress>(at), program = std::move(program),
-                         &log](remote::CommandCore& core) -> std::unique_ptr<QObject> {
+ServiceStart scpiService(const ListenAddress& at, std::string program, std::ostream& log) {
+    return [at, program = std::move(program),
+            &log](remote::CommandCore& core) -> std::unique_ptr<QObject> {
         auto server = std::make_unique<ScpiServer>(core, "ZELK," + program + ",0," ZELK_VERSION);
         if (!server->listen(at, program, log)) {
             return nullptr;
         }
         return server;
-    });
+    };
 }
 
 void ScpiServer::closed(Connection* connection) {

@@ -58,10 +58,9 @@ class ScpiServer final : public QObject {
     Connection* controller_ = nullptr;
 };
 
-// The service of `--remote VALUE` for `program`, started on a panel's command core: listening,
-// or null after one line on `log`. The error text when VALUE is no address.
+// The SCPI service of `program` at `at`, started on a panel's command core: listening, or null
+// after one line on `log`.
 using ServiceStart = std::function<std::unique_ptr<QObject>(remote::CommandCore& core)>;
-std::variant<ServiceStart, std::string> remoteService(std::string_view value, std::string program,
-                                                      std::ostream& log);
+ServiceStart scpiService(const ListenAddress& at, std::string program, std::ostream& log);
 
 } // namespace zelk::scpi

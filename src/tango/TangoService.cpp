@@ -133,33 +133,46 @@ Endpoint endpointOf(const DeviceOptions& options) {
 
 } // namespace
 
+std::string deviceNameProblem(const std::string& name) {
+    return validDeviceName(name) ? std::string()
+                                 : "a device name is domain/family/member, such as zelk/motor/1";
+}
+
+std::string portProblem(const std::string& port) {
+    return parseEndpoint(port) ? std::string() : "[ADDR:]PORT, such as 10000 or 192.0.2.5:10000";
+}
+
 bool checkOptions(const DeviceOptions& options, std::ostream& err) {
-    if (!validDeviceName(options.device)) {
-        err << options.program
-            << ": --tango: a device name is domain/family/member, such as zelk/motor/1\n";
+    const auto fail = [&](const std::string& option, const std::string& problem) {
+        err << options.program << ": " << option << ": " << problem << "\n";
         return false;
+    };
+    if (const auto problem = deviceNameProblem(options.device); !problem.empty()) {
+        return fail("--tango", problem);
     }
     if (!options.port) {
-        if (!options.database) {
-            err << options.program
-                << ": --tango needs --tango-port PORT when TANGO_HOST names no database\n";
-        }
-        return options.database;
+        return options.database ||
+               fail("--tango", "needs --tango-port PORT when TANGO_HOST names no database");
     }
-    const auto endpoint = parseEndpoint(*options.port);
-    if (!endpoint || (!options.database && endpoint->port == "0")) {
-        err << options.program << ": --tango-port: [ADDR:]PORT, such as 10000 or 192.0.2.5:10000\n";
-        return false;
+    if (const auto problem = portProblem(*options.port); !problem.empty()) {
+        return fail("--tango-port", problem);
     }
-    if (!loopback(endpoint->address)) {
+    const Endpoint endpoint = *parseEndpoint(*options.port);
+    if (!options.database && endpoint.port == "0") {
+        return fail("--tango-port", "0 (any free port) needs a database to tell clients the port");
+    }
+    if (!loopback(endpoint.address)) {
         err << options.program << ": warning: the TANGO device takes commands from every host "
-            << "that reaches " << endpoint->address << "; TANGO has no authentication\n";
+            << "that reaches " << endpoint.address << "; TANGO has no authentication\n";
     }
     return true;
 }
 
 std::unique_ptr<QObject> serveDevice(remote::CommandCore& core, const DeviceOptions& options,
                                      std::ostream& err) {
+    if (!checkOptions(options, err)) {
+        return nullptr;
+    }
     const Endpoint endpoint = endpointOf(options);
     std::vector<std::string> arguments{options.program, options.instance};
     if (!options.database) {

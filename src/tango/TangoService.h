@@ -22,12 +22,17 @@ struct DeviceOptions {
     bool database = false; // TANGO_HOST names a database server to register with
 };
 
-// Whether the options can be served: the device name and the endpoint; one line on `err` when
-// not. A non-loopback endpoint is served, with one warning line.
+// What is wrong with a device name, and with a --tango-port value; empty when nothing.
+std::string deviceNameProblem(const std::string& name);
+std::string portProblem(const std::string& port);
+
+// Whether the options can be served together: the name, the endpoint, and a fixed port when
+// there is no database; one line on `err` when not. A non-loopback endpoint is served, with
+// one warning line.
 bool checkOptions(const DeviceOptions& options, std::ostream& err);
 
 // Serves the panel's controller as a TANGO device until the object returned is destroyed, on
-// the panel's thread. Null after one line on `err` saying why not.
+// the panel's thread. Null after one line on `err` saying why not (the options included).
 std::unique_ptr<QObject> serveDevice(remote::CommandCore& core, const DeviceOptions& options,
                                      std::ostream& err);
 

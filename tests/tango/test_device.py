@@ -105,22 +105,28 @@ class DeviceWithoutDatabase(unittest.TestCase):
 
 
 class WrongOptions(unittest.TestCase):
-    def test_end_the_program_with_one_line_before_anything_is_served(self):
+    def test_end_the_program_with_one_line(self):
         env = {k: v for k, v in os.environ.items() if k != "TANGO_HOST"}
         env["QT_QPA_PLATFORM"] = "offscreen"
+        # A wrong value ends it before any window; what the values ask together, when the
+        # device is to be served.
         cases = [
-            (["--tango", "zelk/motor"], "zelk-panel-sim: --tango: a device name is "
-                                        "domain/family/member, such as zelk/motor/1\n"),
-            (["--tango", "zelk/motor/1"], "zelk-panel-sim: --tango needs --tango-port PORT "
-                                          "when TANGO_HOST names no database\n"),
-            (["--tango", "zelk/motor/1", "--tango-port", "70000"],
-             "zelk-panel-sim: --tango-port: [ADDR:]PORT, such as 10000 or 192.0.2.5:10000\n"),
+            (["--tango", "zelk/motor"], 2,
+             "zelk-panel-sim: Bad value 'zelk/motor' for '--tango': a device name is "
+             "domain/family/member, such as zelk/motor/1. Try 'zelk-panel-sim --help'.\n"),
+            (["--tango", "zelk/motor/1", "--tango-port", "70000"], 2,
+             "zelk-panel-sim: Bad value '70000' for '--tango-port': [ADDR:]PORT, such as 10000 "
+             "or 192.0.2.5:10000. Try 'zelk-panel-sim --help'.\n"),
+            (["--tango", "zelk/motor/1"], 1,
+             "zelk-panel-sim: --tango: needs --tango-port PORT when TANGO_HOST names no "
+             "database\n"),
         ]
-        for arguments, line in cases:
+        for arguments, status, line in cases:
             with self.subTest(arguments=arguments):
                 ended = subprocess.run([PANEL, "--no-view", *arguments], env=env,
                                        capture_output=True, text=True, timeout=30)
-                self.assertEqual((ended.returncode, ended.stderr, ended.stdout), (2, line, ""))
+                self.assertEqual((ended.returncode, ended.stdout), (status, ""))
+                self.assertIn(line, ended.stderr)
 
 
 if __name__ == "__main__":
