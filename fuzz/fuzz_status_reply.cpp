@@ -7,6 +7,7 @@
 #include "StubPort.h"
 #include "controller/AxisProtocol.h"
 #include "controller/AxisStatus.h"
+#include "gpib/ReplyBits.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         expected = zelk::controller::kSendErrorText;
     } else if (axisReadFails) {
         expected = zelk::controller::kReceiveErrorText;
-    } else if ((axisByte & zelk::controller::kAxisSelectable) == 0) {
+    } else if ((axisByte & zelk::gpib::kAxisSelectable) == 0) {
         expected = zelk::controller::kAxisUnavailableText;
     } else {
         // The status reply lands over the axis reply; whatever arrived counts, failed or not.
