@@ -66,7 +66,7 @@ TEST_F(SetPositionTest, AcceptedValuesAreSentAndTheFieldShowsTheReadBack) {
             typeAndConfirm(d, text);
             EXPECT_TRUE(d.confirmed());
         });
-        EXPECT_EQ(bus.lines(), (Strings{line, "A1?IB", "A1?IA", "A1?S"}));
+        EXPECT_EQ(bus.lines(), concat({{line}, refreshLines()}));
         EXPECT_EQ(control<QLineEdit>(*panel, "txtPosition")->text(), text.trimmed());
     }
     EXPECT_TRUE(messages.isEmpty());
