@@ -1,11 +1,12 @@
 #pragma once
 
 #include <QDialog>
-#include <QLineEdit>
 #include <QString>
 
 #include <functional>
 #include <memory>
+
+class QLineEdit;
 
 namespace zelk::panel {
 
