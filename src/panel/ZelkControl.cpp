@@ -1,5 +1,6 @@
 #include "panel/ZelkControl.h"
 
+#include "controller/EntryChecks.h"
 #include "controller/Numbers.h"
 #include "panel/Termination.h"
 #include "panel/WindowSetup.h"
@@ -281,9 +282,15 @@ void ZelkControl::terminate() {
 }
 
 std::optional<std::string> ZelkControl::askNewPosition() {
-    dlgSetPosition dialog(*this);
+    dlgSetPosition dialog([this](QLineEdit& field) {
+        if (NumberCheck(&field, controller::kNewPositionLow, controller::kNewPositionHigh)) {
+            return true;
+        }
+        presentMessage(utf8(controller::kNewPositionMessage));
+        return false;
+    });
     dialog.exec();
-    if (!dialog.OK) {
+    if (!dialog.confirmed()) {
         return std::nullopt;
     }
     return dialog.entry().toStdString();

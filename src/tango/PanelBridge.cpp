@@ -1,5 +1,8 @@
 #include "tango/PanelBridge.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -15,6 +18,19 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr std::chrono::microseconds kSpinFor{100};
+
+// A request carried to the panel's thread: posted from a TANGO thread, run by the bridge when
+// the panel's event loop delivers it.
+class Carrying final : public QEvent {
+  public:
+    static inline const auto kType = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+    explicit Carrying(std::function<void()> action) : QEvent(kType), action_(std::move(action)) {}
+    void run() const { action_(); }
+
+  private:
+    std::function<void()> action_;
+};
 
 } // namespace
 
@@ -146,6 +162,14 @@ void PanelBridge::wakeWaiters() {
     link_->changed.notify_all();
 }
 
+bool PanelBridge::event(QEvent* event) {
+    if (event->type() != Carrying::kType) {
+        return QObject::event(event);
+    }
+    static_cast<Carrying*>(event)->run();
+    return true;
+}
+
 void PanelBridge::refreshed(const remote::Snapshot&) {
     link_->capture(true);
 }
@@ -178,19 +202,16 @@ PanelBridge::carry(const std::shared_ptr<Call>& call, bool whenIdle,
         call->finished = true;
         link->changed.notify_all();
     };
-    QMetaObject::invokeMethod(
-        this,
-        [link, whenIdle, runHere = std::move(runHere)] {
-            if (link->core == nullptr) {
-                return;
-            }
-            if (whenIdle) {
-                link->core->whenIdle(runHere);
-            } else {
-                runHere();
-            }
-        },
-        Qt::QueuedConnection);
+    QCoreApplication::postEvent(this, new Carrying([link, whenIdle, runHere = std::move(runHere)] {
+                                    if (link->core == nullptr) {
+                                        return;
+                                    }
+                                    if (whenIdle) {
+                                        link->core->whenIdle(runHere);
+                                    } else {
+                                        runHere();
+                                    }
+                                }));
 
     // The panel's thread usually answers within tens of microseconds: waiting for it awake
     // saves the wake-up of a sleeping thread.

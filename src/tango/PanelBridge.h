@@ -63,6 +63,10 @@ class PanelBridge final : public QObject, public remote::CoreListener {
     // CoreListener, on the panel's thread.
     void refreshed(const remote::Snapshot& snapshot) override;
 
+  protected:
+    // Runs the requests carried to the panel's thread.
+    bool event(QEvent* event) override;
+
   private:
     struct Link;
     struct Call;
