@@ -3,6 +3,7 @@
 #include "tango/DeviceState.h"
 
 #include <array>
+#include <string>
 
 namespace zelk::tango {
 namespace {
@@ -33,8 +34,15 @@ constexpr std::array<RefusalText, 7> kRefusals{{
 [[noreturn]] void throwRefusal(const remote::Result& result, const char* origin) {
     for (const auto& text : kRefusals) {
         if (text.refusal == result.refusal) {
-            const std::string description =
-                result.refusal == Refusal::BadValue ? result.panelMessage : text.description;
+            std::string description = text.description;
+            if (result.refusal == Refusal::BadValue) {
+                // The panel's own message where it has one (the entries, the new position);
+                // the axis and the origin-return mode are lists there, and have none.
+                description = !result.panelMessage.empty()
+                                  ? result.panelMessage
+                                  : "The value must be " + std::to_string(result.low) + " to " +
+                                        std::to_string(result.high) + "; nothing was sent";
+            }
             Tango::Except::throw_exception(text.reason, description, origin);
         }
     }

@@ -63,6 +63,10 @@ class DeviceWithoutDatabase(unittest.TestCase):
             (lambda: setattr(d, "InitialSpeed", 5), "ZELK_BadValue", "初速度が不正です"),
             (lambda: setattr(d, "Rate", 10000), "ZELK_BadValue", "加減速レートが不正です"),
             (lambda: setattr(d, "DriveSpeed", 0), "ZELK_BadValue", "駆動速度が不正です"),
+            (lambda: d.SetPosition(8000001), "ZELK_BadValue", "ポジションの入力が間違っています。"),
+            (lambda: setattr(d, "Axis", 7), "ZELK_BadValue",
+             "The value must be 1 to 6; nothing was sent"),
+            (lambda: d.Home(0), "ZELK_BadValue", "The value must be 1 to 6; nothing was sent"),
         ]
         for action, reason, text in cases:
             with self.subTest(reason=reason, text=text):
@@ -70,7 +74,8 @@ class DeviceWithoutDatabase(unittest.TestCase):
                     action()
                 self.assertEqual(caught.exception.args[0].reason, reason)
                 self.assertEqual(panel_text(caught.exception), text)
-        self.assertEqual((d.InitialSpeed, d.Rate, d.DriveSpeed), (100, 200, 20000))
+        self.assertEqual((d.InitialSpeed, d.Rate, d.DriveSpeed, d.Axis), (100, 200, 20000, 1))
+        self.assertEqual(d.state(), tango.DevState.ON)
 
     def test_a_move_while_one_is_awaited_is_refused(self):
         d = self.device
