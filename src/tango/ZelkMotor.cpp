@@ -3,7 +3,10 @@
 #include "tango/DeviceState.h"
 
 #include <array>
+#include <chrono>
+#include <csignal>
 #include <string>
+#include <thread>
 
 namespace zelk::tango {
 namespace {
@@ -64,11 +67,24 @@ controller::Entry speedEntry(Quantity quantity) {
 } // namespace
 
 ZelkMotor::ZelkMotor(Tango::DeviceClass* deviceClass, std::string& name, PanelBridge& bridge)
-    : TANGO_BASE_CLASS(deviceClass, name), bridge_(bridge) {
+    : TANGO_BASE_CLASS(deviceClass, name), bridge_(bridge), panelThread_(pthread_self()) {
     init_device();
 }
 
+void ZelkMotor::signal_handler(long signo) {
+    // The panel stops what it set moving and closes, and ends TANGO's server itself on its way
+    // out; TANGO, which would end the server as soon as this returns, under the panel's feet,
+    // is kept waiting here until the process ends.
+    pthread_kill(panelThread_, static_cast<int>(signo));
+    for (;;) {
+        std::this_thread::sleep_for(std::chrono::hours(1));
+    }
+}
+
 void ZelkMotor::init_device() {
+    for (const int signal : {SIGINT, SIGTERM}) {
+        register_signal(signal);
+    }
     // Pushed by the device itself whenever the panel's state or position changes, so that
     // clients subscribe without any polling in the server.
     set_change_event("State", true, false);

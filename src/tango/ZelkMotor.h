@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <pthread.h>
 #include <string>
 
 namespace zelk::tango {
@@ -31,6 +32,9 @@ class ZelkMotor final : public TANGO_BASE_CLASS {
     ZelkMotor(Tango::DeviceClass* deviceClass, std::string& name, PanelBridge& bridge);
 
     void init_device() override;
+    // A termination signal that TANGO's signal thread took (it may while TANGO starts, when the
+    // panel's thread holds them blocked): handed to the panel's thread.
+    void signal_handler(long signo) override;
     Tango::DevState dev_state() override;
     Tango::ConstDevString dev_status() override;
     // Once for each read request: the reading its attributes answer from.
@@ -54,6 +58,8 @@ class ZelkMotor final : public TANGO_BASE_CLASS {
     void setFlag(Tango::Attribute& attribute, bool flag);
 
     PanelBridge& bridge_;
+    // The panel's thread, which makes the device.
+    pthread_t panelThread_;
     PanelReading reading_;
     std::string status_;
     Tango::DevLong longValue_ = 0;

@@ -1,6 +1,7 @@
 """The panel's TANGO device without a database, as a facility's client sees it."""
 
 import os
+import signal
 import subprocess
 import sys
 import threading
@@ -107,6 +108,33 @@ class DeviceWithoutDatabase(unittest.TestCase):
             d.unsubscribe_event(subscription)
         self.assertEqual(seen[0], tango.DevState.ON)
         self.assertEqual(seen[-2:], [tango.DevState.MOVING, tango.DevState.ON])
+
+
+def tangos_signal_thread(pid):
+    """The thread TANGO waits for signals on: the one that blocks nearly every signal but, in
+    its wait, not SIGTERM."""
+    for tid in map(int, os.listdir(f"/proc/{pid}/task")):
+        with open(f"/proc/{pid}/task/{tid}/status", encoding="ascii") as status:
+            blocked = int(next(l for l in status if l.startswith("SigBlk:")).split()[1], 16)
+        if tid != pid and blocked != 0 and not blocked & (1 << (signal.SIGTERM - 1)):
+            return tid
+    raise AssertionError("no signal thread of TANGO's")
+
+
+class TerminationSignals(unittest.TestCase):
+    def test_one_that_tangos_signal_thread_takes_ends_the_panel_as_its_own(self):
+        port = free_port()
+        env = {k: v for k, v in os.environ.items() if k != "TANGO_HOST"}
+        panel = Panel(PANEL, ["--tango", DEVICE, "--tango-port", str(port)], env)
+        try:
+            connect(f"tango://127.0.0.1:{port}/{DEVICE}#dbase=no")
+            # A signal sent to that thread's id is delivered to it first.
+            os.kill(tangos_signal_thread(panel.process.pid), signal.SIGTERM)
+            panel.process.wait(timeout=20)
+        finally:
+            status, output = panel.end() if panel.process.poll() is None else (
+                panel.process.returncode, panel.process.communicate()[0])
+        self.assertEqual(status, 128 + 15, output)
 
 
 class WrongOptions(unittest.TestCase):
