@@ -33,11 +33,16 @@ class AxisProtocol {
     // in 32 bits.
     std::optional<std::int32_t> PositionRead();
     void PositionSet(std::int32_t lPosition);
-    // The refresh: status, then position. `between` runs after each query-reply exchange, so
-    // that a stop waiting behind the refresh goes out before the next exchange.
+    // The refresh: status, then position, of the axis selected when it starts (an axis chosen
+    // meanwhile is not asked about before its designator went out). `between` runs after each
+    // query-reply exchange, so that a stop waiting behind the refresh goes out before the next
+    // exchange.
     AxisState Refresh(const BetweenExchanges& between = {});
 
   private:
+    AxisState statusOf(const std::string& prefix, const BetweenExchanges& between);
+    std::optional<std::int32_t> positionOf(const std::string& prefix);
+
     gpib::ControllerLink& link_;
     PanelPort& panel_;
 };

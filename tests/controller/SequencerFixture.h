@@ -35,6 +35,17 @@ inline Strings concat(std::initializer_list<Strings> parts) {
     return out;
 }
 
+// A pause that passes on the panel's clock instead of sleeping.
+struct ClockPause final : gpib::Pause {
+    explicit ClockPause(StubPort& panel) : port(panel) {}
+    void pauseMs(int ms) override {
+        pauses.push_back(ms);
+        port.clock += std::chrono::milliseconds(ms);
+    }
+    StubPort& port;
+    std::vector<int> pauses;
+};
+
 class SequencerTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -85,8 +96,8 @@ class SequencerTest : public ::testing::Test {
     }
 
     FakeDriver bus;
-    CountingPause pause;
     StubPort port;
+    ClockPause pause{port};
     controller::PanelLogic logic{bus, pause, port};
 };
 
