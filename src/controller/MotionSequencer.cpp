@@ -171,16 +171,19 @@ void MotionSequencer::stop() {
 }
 
 void MotionSequencer::stopForExit(bool readBack) {
-    if (motion_ != Motion::Jogging && motion_ != Motion::Awaiting) {
-        gate_.cancelMovesAndDialogs();
-        return;
-    }
-    const bool sent = endMotion();
+    const bool held = motion_ == Motion::Jogging || motion_ == Motion::Awaiting;
+    const bool sent = !held || endMotion();
+    gate_.cancelMovesAndDialogs();
     if (!readBack) {
         motion_ = Motion::Idle;
         return;
     }
-    enter(Motion::Idle, 0);
+    if (motion_ != Motion::Idle) {
+        enter(Motion::Idle, 0);
+    }
+    if (!held) {
+        return;
+    }
     // No events between these exchanges: the program is on its way out.
     protocol_.Refresh();
     if (!sent) {
