@@ -12,6 +12,11 @@ std::string AxisProtocol::AxisPrefix() const {
     return commands::axisPrefix(panel_.axisNumber());
 }
 
+void AxisProtocol::SelectAxis() {
+    selected_ = AxisPrefix();
+    link_.GpibSend(selected_);
+}
+
 AxisState AxisProtocol::StatusCheck(const BetweenExchanges& between) {
     return statusOf(AxisPrefix(), between);
 }
@@ -63,7 +68,14 @@ void AxisProtocol::PositionSet(std::int32_t lPosition) {
 }
 
 AxisState AxisProtocol::Refresh(const BetweenExchanges& between) {
-    const std::string prefix = AxisPrefix();
+    return refreshOf(AxisPrefix(), between);
+}
+
+AxisState AxisProtocol::RefreshSelected() {
+    return refreshOf(selected_.empty() ? AxisPrefix() : selected_, {});
+}
+
+AxisState AxisProtocol::refreshOf(const std::string& prefix, const BetweenExchanges& between) {
     const AxisState state = statusOf(prefix, between);
     if (between && !between()) {
         return state;

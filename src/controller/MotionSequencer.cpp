@@ -185,7 +185,7 @@ void MotionSequencer::stopForExit(bool readBack) {
         return;
     }
     // No events between these exchanges: the program is on its way out.
-    protocol_.Refresh();
+    protocol_.RefreshSelected();
     if (!sent) {
         panel_.showStatus(kSendErrorText);
     }

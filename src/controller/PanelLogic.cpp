@@ -25,7 +25,7 @@ void PanelLogic::selectAxis() {
     if (!link_.connected()) {
         return;
     }
-    link_.GpibSend(protocol_.AxisPrefix());
+    protocol_.SelectAxis();
     motion_.refresh();
 }
 
