@@ -231,8 +231,8 @@ void MotionSequencer::MotionWait() {
         if (requested == 0) {
             continue;
         }
-        // Nothing runs between the test above and this one in this program; the wait keeps the
-        // second test so that a stop handled while the request came in is never taken for the end.
+        // Cannot fire today: nothing runs between the first test and this one. It stays for a
+        // driver whose wait lets the panel's events run, where a stop could come in between.
         if (bStopRequest) {
             break;
         }
