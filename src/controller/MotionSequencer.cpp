@@ -62,6 +62,19 @@ void MotionSequencer::enter(Motion next, int refreshMs) {
         panel_.stopRefreshing();
         gate_.dropTick();
     }
+    if (refreshMs != kTimerAsIs) {
+        refreshMs_ = refreshMs;
+    }
+}
+
+void MotionSequencer::tick() {
+    const auto started = panel_.now();
+    gate_.tick();
+    // The timer does not tick while its own tick is handled: after a refresh longer than the
+    // period the next would wait for the period after. That tick is kept instead.
+    if (refreshMs_ > 0 && panel_.now() - started >= std::chrono::milliseconds(refreshMs_)) {
+        gate_.keepTick();
+    }
 }
 
 void MotionSequencer::press(int index) {

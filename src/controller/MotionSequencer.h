@@ -51,7 +51,7 @@ class MotionSequencer {
     // continuous style it stops the jog as the release would; otherwise nothing starts.
     void holdLost(int index);
     void stop();
-    void tick() { gate_.tick(); }
+    void tick();
     // Every refresh goes through here; see RefreshGate.
     void refresh() { gate_.refresh(); }
     // Runs `action` now, or right after the refresh in progress; see RefreshGate.
@@ -94,6 +94,7 @@ class MotionSequencer {
     gpib::Pause& pause_;
     RefreshGate gate_;
     Motion motion_ = Motion::Idle;
+    int refreshMs_ = 0; // the refresh timer's interval; 0 while it is stopped
     // The wait's latch (its specified name): set by a stop, cleared by a press.
     bool bStopRequest = false;
     std::chrono::milliseconds settleUntil_{};

@@ -32,6 +32,13 @@ void RefreshGate::refresh() {
     }
 }
 
+void RefreshGate::keepTick() {
+    tickKept_ = true;
+    if (!refreshing_ && !closed_) {
+        post_([this] { runKeptTick(); });
+    }
+}
+
 void RefreshGate::runKeptTick() {
     // A refresh that started meanwhile has served the tick, and a stopped timer dropped it.
     if (tickKept_ && !refreshing_ && !closed_) {

@@ -44,6 +44,9 @@ class RefreshGate {
     // slow link refreshes back to back instead of skipping a period. It starts from the event
     // loop, so that whatever loop runs the refresh (a wait, say) gets its turn in between.
     void tick();
+    // A tick that the timer could not deliver (it does not tick while its own tick is handled)
+    // is kept as if it had come inside the refresh.
+    void keepTick();
     // The refresh timer was stopped: a kept tick goes with it.
     void dropTick() { tickKept_ = false; }
 

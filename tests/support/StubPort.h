@@ -55,14 +55,20 @@ struct StubPort final : controller::PanelPort {
         fireTimer();
     }
     void post(std::function<void()> action) override { events.push_back(std::move(action)); }
-    // With `onTick` set, the refresh timer runs on `clock` as a periodic timer does: a tick
-    // is due at every multiple of the interval, one at a time, when events are processed.
+    // With `onTick` set, the refresh timer runs on `clock` as a periodic Qt timer does: a tick
+    // is due at every multiple of the interval, and one that falls due while the timer's own
+    // tick is still being handled is lost.
     void fireTimer() {
-        if (timerOn && onTick && clock >= nextTick) {
-            while (nextTick <= clock) {
-                nextTick += std::chrono::milliseconds(timerInterval);
-            }
+        if (!timerOn || !onTick || clock < nextTick) {
+            return;
+        }
+        while (nextTick <= clock) {
+            nextTick += std::chrono::milliseconds(timerInterval);
+        }
+        if (!ticking) {
+            ticking = true;
             onTick();
+            ticking = false;
         }
     }
     std::chrono::milliseconds now() override { return clock; }
@@ -97,6 +103,7 @@ struct StubPort final : controller::PanelPort {
     bool timerOn = false;
     int timerInterval = 0;
     std::chrono::milliseconds nextTick{};
+    bool ticking = false;
     std::vector<int> timerSwitches; // every switch of the timer: the interval, or 0 for off
     bool closeEnabled = true;
     int eventPasses = 0;
