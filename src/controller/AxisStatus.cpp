@@ -1,5 +1,7 @@
 #include "controller/AxisStatus.h"
 
+#include "gpib/ReplyBits.h"
+
 #include <array>
 
 namespace zelk::controller {
@@ -12,11 +14,11 @@ struct Rule {
 
 // Tested in order; a rule holds when all bits of its mask are set.
 constexpr std::array<Rule, 5> kRules{{
-    {0x80, kMovingText},
-    {0x40, kOriginText},
-    {0x18, kNoStageText},
-    {0x10, kCwLimitText},
-    {0x08, kCcwLimitText},
+    {gpib::kStatusMoving, kMovingText},
+    {gpib::kStatusOnOrigin, kOriginText},
+    {gpib::kStatusNoStage, kNoStageText},
+    {gpib::kStatusOnCwLimit, kCwLimitText},
+    {gpib::kStatusOnCcwLimit, kCcwLimitText},
 }};
 
 } // namespace

@@ -15,9 +15,6 @@ inline constexpr std::string_view kCwLimitText = "ＣＷリミット検出";
 inline constexpr std::string_view kCcwLimitText = "ＣＣＷリミット検出";
 inline constexpr std::string_view kStoppedText = "停止";
 
-// The axis query's first byte has this bit set when the axis can be selected.
-inline constexpr std::uint8_t kAxisSelectable = 0x80;
-
 // The text for the first byte of the status query's reply: the first rule that holds decides.
 std::string_view statusText(std::uint8_t statusByte);
 

@@ -1,5 +1,6 @@
 #include "panel/ZelkControl.h"
 
+#include "controller/EntryChecks.h"
 #include "controller/Numbers.h"
 #include "panel/Termination.h"
 #include "panel/WindowSetup.h"
@@ -43,9 +44,7 @@ void configureApplication() {
 
 ZelkControl::ZelkControl(controller::GpibDriver& driver, controller::Pause& pause)
     : ui_(std::make_unique<Ui::ZelkControl>()), Timer1(new QTimer(this)),
-      logic_(driver, pause, *this), core_(logic_, *this, [this](std::function<void()> call) {
-          QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
-      }) {
+      logic_(driver, pause, *this), core_(logic_, *this) {
     applyWindowFrame(*this);
     ui_->setupUi(this);
     title_ = windowTitle();
@@ -257,16 +256,13 @@ void ZelkControl::presentMessage(const QString& text) {
     box.exec();
 }
 
-void ZelkControl::setTimerEnabled(bool enabled) {
-    if (enabled) {
-        Timer1->start();
-    } else {
-        Timer1->stop();
-    }
-}
-
 void ZelkControl::processEvents() {
     QCoreApplication::processEvents();
+}
+
+void ZelkControl::post(std::function<void()> action) {
+    // Bound to the window: nothing posted runs once it is gone.
+    QMetaObject::invokeMethod(this, std::move(action), Qt::QueuedConnection);
 }
 
 std::chrono::milliseconds ZelkControl::now() {
@@ -281,9 +277,15 @@ void ZelkControl::terminate() {
 }
 
 std::optional<std::string> ZelkControl::askNewPosition() {
-    dlgSetPosition dialog(*this);
+    dlgSetPosition dialog([this](QLineEdit& field) {
+        if (NumberCheck(&field, controller::kNewPositionLow, controller::kNewPositionHigh)) {
+            return true;
+        }
+        presentMessage(utf8(controller::kNewPositionMessage));
+        return false;
+    });
     dialog.exec();
-    if (!dialog.OK) {
+    if (!dialog.confirmed()) {
         return std::nullopt;
     }
     return dialog.entry().toStdString();
