@@ -241,7 +241,7 @@ Result CommandCore::acceptMove(ClientId client, std::function<void()> start, Mov
     // The move's wait runs its own events: it starts from the event loop, not inside the
     // caller (a socket's handler, a queued call), which returns at once.
     panel_.post([this, start = std::move(start),
-           stops = deferredStops_.value_or(logic_.sequencer().stops())] {
+                 stops = deferredStops_.value_or(logic_.sequencer().stops())] {
         logic_.whenIdle([this, start, stops] { beginMove(start, stops); });
     });
     return {};

@@ -113,8 +113,7 @@ class CommandCore {
     static constexpr std::chrono::milliseconds kFreshFor{100};
 
     // A move starts from the event loop through `panel`'s post().
-    CommandCore(controller::PanelLogic& logic, RemotePanel& panel)
-        : logic_(logic), panel_(panel) {}
+    CommandCore(controller::PanelLogic& logic, RemotePanel& panel) : logic_(logic), panel_(panel) {}
 
     // The clients the operator is told of, by a short description ("SCPI 127.0.0.1:40312").
     ClientId attach(std::string who);
