@@ -15,13 +15,10 @@ namespace {
 using zelk::fuzz::require;
 namespace scpi = zelk::scpi;
 
-constexpr std::array<int, 7> kLineErrors{scpi::errors::kInvalidCharacter,
-                                         scpi::errors::kDataType,
-                                         scpi::errors::kParameterNotAllowed,
-                                         scpi::errors::kMissingParameter,
-                                         scpi::errors::kUndefinedHeader,
-                                         scpi::errors::kOutOfRange,
-                                         scpi::errors::kSyntax};
+constexpr std::array<int, 6> kLineErrors{
+    scpi::errors::kInvalidCharacter,    scpi::errors::kDataType,
+    scpi::errors::kParameterNotAllowed, scpi::errors::kMissingParameter,
+    scpi::errors::kUndefinedHeader,     scpi::errors::kOutOfRange};
 
 bool printable(std::string_view line) {
     return std::all_of(line.begin(), line.end(), [](char c) {

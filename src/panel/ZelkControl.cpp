@@ -44,9 +44,7 @@ void configureApplication() {
 
 ZelkControl::ZelkControl(controller::GpibDriver& driver, controller::Pause& pause)
     : ui_(std::make_unique<Ui::ZelkControl>()), Timer1(new QTimer(this)),
-      logic_(driver, pause, *this), core_(logic_, *this, [this](std::function<void()> call) {
-          QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
-      }) {
+      logic_(driver, pause, *this), core_(logic_, *this) {
     applyWindowFrame(*this);
     ui_->setupUi(this);
     title_ = windowTitle();
@@ -258,16 +256,13 @@ void ZelkControl::presentMessage(const QString& text) {
     box.exec();
 }
 
-void ZelkControl::setTimerEnabled(bool enabled) {
-    if (enabled) {
-        Timer1->start();
-    } else {
-        Timer1->stop();
-    }
-}
-
 void ZelkControl::processEvents() {
     QCoreApplication::processEvents();
+}
+
+void ZelkControl::post(std::function<void()> action) {
+    // Bound to the window: nothing posted runs once it is gone.
+    QMetaObject::invokeMethod(this, std::move(action), Qt::QueuedConnection);
 }
 
 std::chrono::milliseconds ZelkControl::now() {

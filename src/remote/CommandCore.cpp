@@ -70,9 +70,6 @@ StatusWord wordFor(std::string_view statusText) {
     return rule == kWords.end() ? StatusWord::Error : rule->word;
 }
 
-CommandCore::CommandCore(controller::PanelLogic& logic, RemotePanel& panel, Post post)
-    : logic_(logic), panel_(panel), post_(std::move(post)) {}
-
 CommandCore::ClientId CommandCore::attach(std::string who) {
     const ClientId id = nextId_++;
     clients_.push_back({id, std::move(who)});
@@ -97,7 +94,7 @@ void CommandCore::whenIdle(std::function<void()> action) {
 
 Result CommandCore::panelFree() const {
     const controller::MotionSequencer& motion = logic_.sequencer();
-    if (motion.jogHeld()) {
+    if (motion.motion() == controller::Motion::Jogging) {
         return refusal(Refusal::JogHeld);
     }
     if (motion.moving()) {
@@ -243,8 +240,8 @@ Result CommandCore::acceptMove(ClientId client, std::function<void()> start, Mov
     showIndication();
     // The move's wait runs its own events: it starts from the event loop, not inside the
     // caller (a socket's handler, a queued call), which returns at once.
-    post_([this, start = std::move(start),
-           stops = deferredStops_.value_or(logic_.sequencer().stops())] {
+    panel_.post([this, start = std::move(start),
+                 stops = deferredStops_.value_or(logic_.sequencer().stops())] {
         logic_.whenIdle([this, start, stops] { beginMove(start, stops); });
     });
     return {};
@@ -287,6 +284,12 @@ void CommandCore::clickMove(int buttonIndex, MoveStyle style) {
         return;
     }
     const controller::MotionSequencer& motion = logic_.sequencer();
+    // The press would wait behind the operator's change of connection or axis, and the release
+    // would not: the move starts only when nothing waits.
+    if (motion.targetChangeWaiting()) {
+        finishMove(MoveEnd::Refused, refusal(Refusal::PanelBusy));
+        return;
+    }
     const std::uint64_t stops = motion.stops();
     const std::uint64_t started = motion.movesStarted();
     // A click of the move button: its press and its release, which waits for the move's end.
@@ -328,7 +331,7 @@ Activity CommandCore::activity() const {
     if (pending_ != Pending::None) {
         return Activity::RemoteMove;
     }
-    if (logic_.sequencer().jogHeld()) {
+    if (logic_.sequencer().motion() == controller::Motion::Jogging) {
         return Activity::JogHeld;
     }
     return logic_.moving() ? Activity::PanelMove : Activity::Idle;

@@ -108,13 +108,12 @@ enum class Activity {
 
 class CommandCore {
   public:
-    // Runs a function later on the panel's thread, from its event loop (a queued call).
-    using Post = std::function<void(std::function<void()>)>;
     using ClientId = std::uint32_t;
     // A query answers from the last refresh when it is younger than this.
     static constexpr std::chrono::milliseconds kFreshFor{100};
 
-    CommandCore(controller::PanelLogic& logic, RemotePanel& panel, Post post);
+    // A move starts from the event loop through `panel`'s post().
+    CommandCore(controller::PanelLogic& logic, RemotePanel& panel) : logic_(logic), panel_(panel) {}
 
     // The clients the operator is told of, by a short description ("SCPI 127.0.0.1:40312").
     ClientId attach(std::string who);
@@ -179,7 +178,6 @@ class CommandCore {
 
     controller::PanelLogic& logic_;
     RemotePanel& panel_;
-    Post post_;
     Snapshot last_;
     std::vector<Client> clients_;
     ClientId nextId_ = 1;

@@ -53,9 +53,8 @@ struct Code {
     std::string_view text;
 };
 
-constexpr std::array<Code, 13> kTexts{{
+constexpr std::array<Code, 12> kTexts{{
     {errors::kInvalidCharacter, "Invalid character"},
-    {errors::kSyntax, "Syntax error"},
     {errors::kDataType, "Data type error"},
     {errors::kParameterNotAllowed, "Parameter not allowed"},
     {errors::kMissingParameter, "Missing parameter"},

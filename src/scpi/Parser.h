@@ -47,7 +47,6 @@ struct Error {
 // The standard errors a line can make.
 namespace errors {
 inline constexpr int kInvalidCharacter = -101;
-inline constexpr int kSyntax = -102;
 inline constexpr int kDataType = -104;
 inline constexpr int kParameterNotAllowed = -108;
 inline constexpr int kMissingParameter = -109;

@@ -34,7 +34,7 @@ class ScpiServer final : public QObject {
   public:
     static constexpr int kMaxClients = 4;
     // A client that does not read its replies is not read from while this much waits for it.
-    static constexpr qint64 kMaxUnsent = 64 * 1024;
+    static constexpr qint64 kMaxUnsent = qint64{64} * 1024;
 
     // `identity`: the *IDN? reply.
     ScpiServer(remote::CommandCore& core, std::string identity, QObject* parent = nullptr);

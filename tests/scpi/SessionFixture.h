@@ -12,9 +12,9 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zelk::test {
@@ -76,11 +76,14 @@ class SessionTest : public ::testing::Test {
     }
     Strings send(std::string_view bytes) { return send(bytes, session); }
     std::string nextError() { return send("SYST:ERR?\n").at(0); }
-    // What the panel's event loop runs next: the queued starts of moves.
-    void runPosted() {
-        while (!posted.empty()) {
-            auto call = std::move(posted.front());
-            posted.pop_front();
+    // What the panel's event loop runs next: the queued starts of moves. `during` runs at the
+    // first pass of event processing within them (in a move's wait, say).
+    void runPosted(std::function<void()> during = {}) {
+        auto posted = std::exchange(port.events, {});
+        if (during) {
+            port.events.push_back(std::move(during));
+        }
+        for (auto& call : posted) {
             call();
         }
     }
@@ -96,9 +99,7 @@ class SessionTest : public ::testing::Test {
     CountingPause pause;
     RemoteStub port;
     controller::PanelLogic logic{bus, pause, port};
-    std::deque<std::function<void()>> posted;
-    remote::CommandCore core{
-        logic, port, [this](std::function<void()> call) { posted.push_back(std::move(call)); }};
+    remote::CommandCore core{logic, port};
     ClientEnd client;
     scpi::Session session{core, "SCPI 127.0.0.1:40000", true, "ZELK,test,0,1", client};
 };

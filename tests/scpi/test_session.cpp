@@ -85,8 +85,7 @@ TEST_F(SessionTest, TheOperatorsStopDuringARemoteMoveEndsItAndTheClientIsTold) {
     endNextMove();
     bus.requestAtWait = 0; // the move would go on
     send("MOVE:REL 10\n*OPC?\n");
-    duringEvents([this] { logic.btnStop_Click(); });
-    runPosted();
+    runPosted([this] { logic.btnStop_Click(); });
     EXPECT_EQ(bus.lines().at(0), "A1#L100R200F1000P10UG");
     EXPECT_EQ(bus.lines().at(1), "E");
     EXPECT_EQ(client.replies, Strings{"1"});
@@ -107,8 +106,7 @@ TEST_F(SessionTest, TheClientsStopBehindAnOPCGoesOutAtOnce) {
     endNextMove();
     bus.requestAtWait = 0;
     send("MOVE:REL 10\n*OPC?\n");
-    duringEvents([this] { send("STOP\n"); });
-    runPosted();
+    runPosted([this] { send("STOP\n"); });
     EXPECT_EQ(bus.lines().at(1), "E");
     EXPECT_EQ(client.replies, Strings{"1"});
     EXPECT_EQ(nextError(), R"(0,"No error")");
