@@ -89,6 +89,8 @@ class ZelkControl final : public QWidget, public controller::PanelPort {
     void selectListEntry(QComboBox* list, int index);
     void chooseMoveStyle(int index);
     void listChosen(QComboBox* list);
+    // Escape: Stop at any time, a held move button let go first.
+    void stopKey();
     [[nodiscard]] QLineEdit* entryField(controller::Entry entry) const;
     [[nodiscard]] std::array<MoveButton*, 2> moveButtons() const;
     [[nodiscard]] std::array<QRadioButton*, 3> moveStyleOptions() const;
