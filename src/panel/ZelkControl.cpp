@@ -282,6 +282,10 @@ std::chrono::milliseconds ZelkControl::now() {
         std::chrono::steady_clock::now().time_since_epoch());
 }
 
+void ZelkControl::markSimulated() {
+    setWindowTitle(tr("%1 — シミュレータ").arg(windowTitle()));
+}
+
 void ZelkControl::terminate() {
     logic_.Form_Terminate();
     terminated_ = true;

@@ -49,6 +49,10 @@ class ZelkControl final : public QWidget, public controller::PanelPort {
     // Tests replace the modal box.
     void setMessagePresenter(MessagePresenter presenter) { presenter_ = std::move(presenter); }
 
+    // The panel drives a simulated controller: its title says so. The real panel's title stays
+    // as the form has it.
+    void markSimulated();
+
     // A termination signal: the axis this panel set moving is stopped, the connection closed
     // and the window closed, whatever is awaited.
     void terminate();
