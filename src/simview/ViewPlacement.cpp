@@ -13,20 +13,20 @@ enum class Side { Right, Below, Left, Above };
 QRect room(Side side, const QRect& panel, const QRect& screen, int gap) {
     switch (side) {
     case Side::Right:
-        return QRect(QPoint(panel.right() + 1 + gap, screen.top()), screen.bottomRight());
+        return {QPoint(panel.right() + 1 + gap, screen.top()), screen.bottomRight()};
     case Side::Below:
-        return QRect(QPoint(screen.left(), panel.bottom() + 1 + gap), screen.bottomRight());
+        return {QPoint(screen.left(), panel.bottom() + 1 + gap), screen.bottomRight()};
     case Side::Left:
-        return QRect(screen.topLeft(), QPoint(panel.left() - 1 - gap, screen.bottom()));
+        return {screen.topLeft(), QPoint(panel.left() - 1 - gap, screen.bottom())};
     case Side::Above:
         break;
     }
-    return QRect(screen.topLeft(), QPoint(screen.right(), panel.top() - 1 - gap));
+    return {screen.topLeft(), QPoint(screen.right(), panel.top() - 1 - gap)};
 }
 
 double scaleIn(const QRect& room, QSize client, const QMargins& frame) {
-    const double across = static_cast<double>(room.width() - frame.left() - frame.right());
-    const double down = static_cast<double>(room.height() - frame.top() - frame.bottom());
+    const auto across = static_cast<double>(room.width() - frame.left() - frame.right());
+    const auto down = static_cast<double>(room.height() - frame.top() - frame.bottom());
     return std::min({1.0, across / client.width(), down / client.height()});
 }
 
@@ -65,7 +65,8 @@ Placement placeBeside(const QRect& panel, const QRect& screen, QSize client, con
         }
     }
     const auto scaled = [bestScale](int length) {
-        return std::max(1, static_cast<int>(std::floor(length * bestScale)));
+        // A scale taken from a length gives that length back, not one pixel less.
+        return std::max(1, static_cast<int>(std::floor(length * bestScale + 1e-9)));
     };
     const QSize scaledClient(scaled(client.width()), scaled(client.height()));
     const QSize frameSize = scaledClient.grownBy(frame);
