@@ -146,6 +146,10 @@ class CommandCore {
     // otherwise after one refresh.
     Snapshot snapshot();
     [[nodiscard]] Activity activity() const;
+    // How often the panel has stopped (every form of its Stop). A service whose requests wait
+    // in a queue notes it when a request arrives and drops the request when it has changed by
+    // the time the request reaches the panel's thread: nothing queued outlives a Stop.
+    [[nodiscard]] std::uint64_t stops() const { return logic_.sequencer().stops(); }
     // The panel's last refresh without refreshing.
     [[nodiscard]] const Snapshot& lastShown() const { return last_; }
 

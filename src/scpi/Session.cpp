@@ -76,6 +76,13 @@ Error refusalError(const remote::Result& why, Header header) {
                                               std::to_string(why.high));
 }
 
+// The session a callback was made for, or null when it is gone. The callback takes no share of
+// it, so that a check after a call that ran events still sees it go.
+Session* living(const std::weak_ptr<Session*>& alive) {
+    const auto self = alive.lock();
+    return self ? *self : nullptr;
+}
+
 std::string numberOrNan(std::string_view text) {
     if (!controller::entryPasses(text, std::numeric_limits<std::int32_t>::min(),
                                  std::numeric_limits<std::int32_t>::max())) {
@@ -184,13 +191,14 @@ void Session::handle(const LineBuffer::Line& line) {
     // Commands never run inside a refresh: this one waits for it, and so do the lines behind.
     deferred_ = true;
     core_.whenIdle([alive = std::weak_ptr<Session*>(self_), command] {
-        if (const auto self = alive.lock()) {
-            Session& session = **self;
-            session.deferred_ = false;
-            session.change(command);
-            if (!alive.expired()) {
-                session.pump();
-            }
+        Session* session = living(alive);
+        if (session == nullptr) {
+            return;
+        }
+        session->deferred_ = false;
+        session->change(command);
+        if (!alive.expired()) {
+            session->pump();
         }
     });
 }
@@ -237,11 +245,12 @@ void Session::change(const Command& command) {
     const std::int32_t value = command.value.value_or(0);
     const auto ended = [alive = std::weak_ptr<Session*>(self_)](MoveEnd end,
                                                                 const remote::Result& why) {
-        if (const auto self = alive.lock()) {
-            (*self)->moveEnded(end, why);
+        if (Session* session = living(alive)) {
+            session->moveEnded(end, why);
         }
     };
-    remote::Result result;
+    const std::weak_ptr<Session*> alive = self_;
+    remote::Result result; // a setting may refresh, running events
     switch (command.header) {
     case Header::Axis:
         result = core_.selectAxis(value);
@@ -261,6 +270,9 @@ void Session::change(const Command& command) {
     default:
         result = core_.setEntry(entryOf(command.header)->entry, value);
         break;
+    }
+    if (alive.expired()) {
+        return;
     }
     if (!result.ok()) {
         push(refusalError(result, command.header));
