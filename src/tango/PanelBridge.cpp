@@ -53,6 +53,7 @@ struct PanelBridge::Link {
         PanelReading next;
         next.shown = core->lastShown();
         next.activity = core->activity();
+        next.stops = core->stops();
         next.axis = core->axis();
         next.speeds = {core->entryText(controller::Entry::InitialSpeed),
                        core->entryText(controller::Entry::Rate),
@@ -68,7 +69,7 @@ struct PanelBridge::Link {
 };
 
 struct PanelBridge::Call {
-    enum class Stage { Queued, Running, Done, Dropped };
+    enum class Stage { Queued, Running, Done, Dropped, Overtaken };
     Stage stage = Stage::Queued;
     Result result;
     // Done, read without the lock while the TANGO thread spins.
@@ -178,16 +179,26 @@ PanelBridge::Carried
 PanelBridge::carry(const std::shared_ptr<Call>& call, bool whenIdle,
                    std::function<Result(CommandCore&, CommandCore::ClientId)> work) {
     const std::shared_ptr<Link>& link = link_;
+    // The panel's stops as the request comes: a command that reaches the panel's thread after
+    // another Stop is dropped, so that nothing queued outlives a Stop.
+    std::uint64_t stopsOnArrival = 0;
     {
         const std::lock_guard lock(link->mutex);
         if (!link->reading.open) {
             return Carried::Closing;
         }
+        stopsOnArrival = link->reading.stops;
     }
-    auto runHere = [link, call, work = std::move(work)] {
+    auto runHere = [link, call, whenIdle, stopsOnArrival, work = std::move(work)] {
         {
             const std::lock_guard lock(link->mutex);
             if (call->stage != Call::Stage::Queued || link->core == nullptr) {
+                return;
+            }
+            if (whenIdle && link->core->stops() != stopsOnArrival) {
+                call->stage = Call::Stage::Overtaken;
+                call->finished = true;
+                link->changed.notify_all();
                 return;
             }
             call->stage = Call::Stage::Running;
@@ -219,7 +230,10 @@ PanelBridge::carry(const std::shared_ptr<Call>& call, bool whenIdle,
         std::this_thread::yield();
     }
     std::unique_lock lock(link->mutex);
-    const auto settled = [&] { return call->stage == Call::Stage::Done || !link->reading.open; };
+    const auto settled = [&] {
+        return call->stage == Call::Stage::Done || call->stage == Call::Stage::Overtaken ||
+               !link->reading.open;
+    };
     if (!link->changed.wait_for(lock, kTakenWithin, settled)) {
         if (call->stage == Call::Stage::Queued) {
             // Dropped for good: when the panel's thread comes to it, it does nothing.
@@ -229,7 +243,14 @@ PanelBridge::carry(const std::shared_ptr<Call>& call, bool whenIdle,
         // Running on the panel's thread now: its answer comes.
         link->changed.wait(lock, settled);
     }
-    return call->stage == Call::Stage::Done ? Carried::Done : Carried::Closing;
+    switch (call->stage) {
+    case Call::Stage::Done:
+        return Carried::Done;
+    case Call::Stage::Overtaken:
+        return Carried::Overtaken;
+    default:
+        return Carried::Closing;
+    }
 }
 
 } // namespace zelk::tango

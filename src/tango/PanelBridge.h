@@ -26,9 +26,11 @@ class PanelBridge final : public QObject, public remote::CoreListener {
 
     // How a carried request went.
     enum class Carried {
-        Done,     // the panel's thread ran it
-        NotTaken, // the panel's thread did not take it in time; it is dropped, nothing was done
-        Closing,  // the panel is closing; nothing was done
+        Done,      // the panel's thread ran it
+        NotTaken,  // the panel's thread did not take it in time; it is dropped, nothing was done
+        Overtaken, // the panel stopped after the request came and before it reached the panel's
+                   // thread; it is dropped, nothing was done
+        Closing,   // the panel is closing; nothing was done
     };
     using Command = std::function<remote::Result(remote::CommandCore& core,
                                                  remote::CommandCore::ClientId client)>;

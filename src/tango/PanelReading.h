@@ -19,6 +19,8 @@ struct PanelReading {
     std::array<std::string, 3> speeds;
     // When the panel last vouched for `shown` (a refresh, or a query that found it fresh).
     std::chrono::steady_clock::time_point checkedAt;
+    // How often the panel had stopped (every form of its Stop).
+    std::uint64_t stops = 0;
     // False once the panel is closing: nothing is carried to it any more.
     bool open = true;
 };

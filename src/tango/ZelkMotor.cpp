@@ -217,6 +217,10 @@ void ZelkMotor::carry(const PanelBridge::Command& command, const char* origin) {
         Tango::Except::throw_exception(
             "ZELK_NotTaken", "The panel did not take the command in time; nothing was done",
             origin);
+    case PanelBridge::Carried::Overtaken:
+        Tango::Except::throw_exception(
+            "ZELK_Stopped", "The panel stopped before the command reached it; nothing was done",
+            origin);
     case PanelBridge::Carried::Closing:
         break;
     }

@@ -117,6 +117,23 @@ TEST_F(BridgeTest, ACommandThePanelDoesNotTakeInTimeIsDroppedForGood) {
     EXPECT_EQ(state(), Tango::ON);
 }
 
+TEST_F(BridgeTest, ACommandThatReachesThePanelAfterTheOperatorsStopIsDropped) {
+    Result result;
+    auto answer = std::async(std::launch::async, [&] { return moveRelative(100, result); });
+    // The request waits for the panel's thread, and the operator's Stop comes first.
+    std::this_thread::sleep_for(100ms);
+    QTest::mouseClick(control<QPushButton>(*panel, "btnStop"), Qt::LeftButton);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return answer.wait_for(0s) == std::future_status::ready; }, 10000));
+    EXPECT_EQ(answer.get(), PanelBridge::Carried::Overtaken);
+    QTest::qWait(100);
+    EXPECT_FALSE(axis().moving);
+    EXPECT_EQ(axis().counter, 0);
+    // A command sent after the Stop is carried out.
+    EXPECT_EQ(fromTango([&] { return moveRelative(100, result); }), PanelBridge::Carried::Done);
+    EXPECT_TRUE(result.ok());
+}
+
 TEST_F(BridgeTest, ClosingAnswersAWaitingRequestAndCarriesNothingMore) {
     Result result;
     auto answer = std::async(std::launch::async, [&] { return moveRelative(100, result); });
