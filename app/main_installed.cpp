@@ -49,6 +49,7 @@ int main(int argc, char** argv) {
         traced =
             zelk::trace::TracingDriver::toFile(commandLine.program(), *path, *driver, std::cerr);
     }
-    return zelk::panel::runPanel(argc, argv, traced ? *traced : *driver, {},
-                                 remoteOptions.services(std::cerr));
+    zelk::panel::PanelExtras extras;
+    extras.services = remoteOptions.services(std::cerr);
+    return zelk::panel::runPanel(argc, argv, traced ? *traced : *driver, extras);
 }

@@ -20,8 +20,16 @@ using CompanionWindow = std::function<std::unique_ptr<QWidget>(QWidget& panel)>;
 // result ends the program with status 1; the service has said why.
 using ServiceStart = std::function<std::unique_ptr<QObject>(remote::CommandCore& core)>;
 
+// What a program adds to the panel.
+struct PanelExtras {
+    // The panel drives a simulated controller: its title says so.
+    bool simulated = false;
+    CompanionWindow companion;
+    std::vector<ServiceStart> services;
+};
+
 // The whole program on a given driver: the application, the main window, the event loop.
 int runPanel(int& argc, char** argv, controller::GpibDriver& driver,
-             const CompanionWindow& companion = {}, const std::vector<ServiceStart>& services = {});
+             const PanelExtras& extras = {});
 
 } // namespace zelk::panel

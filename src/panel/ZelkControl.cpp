@@ -7,6 +7,7 @@
 #include "panel/dlgSetPosition.h"
 #include "ui_ZelkControl.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMessageBox>
@@ -105,6 +106,7 @@ void ZelkControl::wireEvents() {
                 [this](int index) { logic_.btnMove_HoldLost(index); });
     }
     connect(ui_->btnStop, &QPushButton::clicked, this, [this] { logic_.btnStop_Click(); });
+    connect(ui_->actStop, &QAction::triggered, this, [this] { stopKey(); });
     connect(ui_->btnClose, &QPushButton::clicked, this, [this] { logic_.btnClose_Click(); });
     connect(ui_->btnSetPosition, &QPushButton::clicked, this,
             [this] { logic_.btnSetPosition_Click(); });
@@ -159,21 +161,32 @@ void ZelkControl::ControlEnable(bool bEnable) {
         ui_->cmbBoardNumber, ui_->cmbAddress,     ui_->cmbAxis,       ui_->optMoveStyle_0,
         ui_->optMoveStyle_1, ui_->optMoveStyle_2, ui_->txtStep,       ui_->cmbOrg,
         ui_->btnMove_0,      ui_->btnMove_1,      ui_->btnSetPosition};
-    // Disabling the focused move button hands the focus on to a speed entry with its text
-    // selected, where the next key typed would replace it: the focus goes back after the lock.
+    // During the lock the focus is on Stop, where Enter and Space stop the move and no key
+    // lands in an entry. It moves there before the lock: a control disabled with the focus
+    // hands it on along the tab order, to a speed entry with its text selected.
     if (!bEnable) {
         focusBeforeLock_ = focusWidget();
+        ui_->btnStop->setFocus(Qt::OtherFocusReason);
     }
     for (QWidget* control : locked) {
         control->setEnabled(bEnable);
     }
-    if (bEnable && focusBeforeLock_ != nullptr) {
-        if (auto* entry = qobject_cast<QLineEdit*>(focusWidget())) {
-            entry->deselect();
+    // Back where it was after the lock, unless the operator has put it elsewhere meanwhile.
+    if (bEnable) {
+        if (focusWidget() == ui_->btnStop && focusBeforeLock_ != nullptr) {
+            focusBeforeLock_->setFocus(Qt::OtherFocusReason);
         }
-        focusBeforeLock_->setFocus(Qt::OtherFocusReason);
         focusBeforeLock_.clear();
     }
+}
+
+void ZelkControl::stopKey() {
+    // A hold ends here as its release would end it, and without the release's own handling: in
+    // step style that would start the move.
+    for (MoveButton* button : moveButtons()) {
+        button->cancelHold();
+    }
+    logic_.btnStop_Click();
 }
 
 void ZelkControl::closeEvent(QCloseEvent* event) {
@@ -270,6 +283,11 @@ std::chrono::milliseconds ZelkControl::now() {
         std::chrono::steady_clock::now().time_since_epoch());
 }
 
+void ZelkControl::markSimulated() {
+    title_ = tr("%1 — シミュレータ").arg(title_);
+    showTitle();
+}
+
 void ZelkControl::terminate() {
     logic_.Form_Terminate();
     terminated_ = true;
@@ -345,7 +363,12 @@ bool ZelkControl::modalOpen() {
 
 void ZelkControl::showRemote(std::string_view indication) {
     // The title, not a control: the operator sees the clients without the window changing.
-    setWindowTitle(indication.empty() ? title_ : title_ + QStringLiteral(" — ") + utf8(indication));
+    remote_ = utf8(indication);
+    showTitle();
+}
+
+void ZelkControl::showTitle() {
+    setWindowTitle(remote_.isEmpty() ? title_ : title_ + QStringLiteral(" — ") + remote_);
 }
 
 void endOnTermination(TerminationWatch& watch, ZelkControl& window) {

@@ -50,6 +50,10 @@ class ZelkControl final : public QWidget, public remote::RemotePanel {
     // Tests replace the modal box.
     void setMessagePresenter(MessagePresenter presenter) { presenter_ = std::move(presenter); }
 
+    // The panel drives a simulated controller: its title says so. The real panel's title stays
+    // as the form has it.
+    void markSimulated();
+
     // A termination signal: the axis this panel set moving is stopped, the connection closed
     // and the window closed, whatever is awaited.
     void terminate();
@@ -98,11 +102,15 @@ class ZelkControl final : public QWidget, public remote::RemotePanel {
     void setUpControls();
     void wireEvents();
     void Form_Load();
+    // The title: the form's, then what the remote clients do.
+    void showTitle();
     void optMoveStyle_Click(int index);
     // Program selections raise the same handling as the operator's.
     void selectListEntry(QComboBox* list, int index);
     void chooseMoveStyle(int index);
     void listChosen(QComboBox* list);
+    // Escape: Stop at any time, a held move button let go first.
+    void stopKey();
     [[nodiscard]] QLineEdit* entryField(controller::Entry entry) const;
     [[nodiscard]] std::array<MoveButton*, 2> moveButtons() const;
     [[nodiscard]] std::array<QRadioButton*, 3> moveStyleOptions() const;
@@ -113,7 +121,9 @@ class ZelkControl final : public QWidget, public remote::RemotePanel {
     QTimer* Timer1;
     controller::PanelLogic logic_;
     remote::CommandCore core_;
-    QString title_; // the form's title, before any remote indication
+    // The form's title (marked when simulated), and what the remote clients do.
+    QString title_;
+    QString remote_;
     MessagePresenter presenter_;
     QPointer<QWidget> focusBeforeLock_;
     bool terminated_ = false;
