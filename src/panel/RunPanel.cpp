@@ -29,10 +29,10 @@ int runPanel(int& argc, char** argv, controller::GpibDriver& driver, const Panel
         // The most room beside the panel for the window that goes there.
         window.move(window.screen()->availableGeometry().topLeft());
     }
-    std::vector<std::unique_ptr<QObject>> started;
+    std::vector<std::unique_ptr<QObject>> services;
     for (const ServiceStart& start : extras.services) {
-        started.push_back(start(window.commandCore()));
-        if (!started.back()) {
+        services.push_back(start(window.commandCore()));
+        if (!services.back()) {
             window.terminate();
             return 1;
         }

@@ -284,9 +284,8 @@ std::chrono::milliseconds ZelkControl::now() {
 }
 
 void ZelkControl::markSimulated() {
-    // Kept as the title the remote indication is added to.
     title_ = tr("%1 — シミュレータ").arg(title_);
-    setWindowTitle(title_);
+    showTitle();
 }
 
 void ZelkControl::terminate() {
@@ -364,7 +363,12 @@ bool ZelkControl::modalOpen() {
 
 void ZelkControl::showRemote(std::string_view indication) {
     // The title, not a control: the operator sees the clients without the window changing.
-    setWindowTitle(indication.empty() ? title_ : title_ + QStringLiteral(" — ") + utf8(indication));
+    remote_ = utf8(indication);
+    showTitle();
+}
+
+void ZelkControl::showTitle() {
+    setWindowTitle(remote_.isEmpty() ? title_ : title_ + QStringLiteral(" — ") + remote_);
 }
 
 void endOnTermination(TerminationWatch& watch, ZelkControl& window) {

@@ -102,6 +102,8 @@ class ZelkControl final : public QWidget, public remote::RemotePanel {
     void setUpControls();
     void wireEvents();
     void Form_Load();
+    // The title: the form's, then what the remote clients do.
+    void showTitle();
     void optMoveStyle_Click(int index);
     // Program selections raise the same handling as the operator's.
     void selectListEntry(QComboBox* list, int index);
@@ -119,7 +121,9 @@ class ZelkControl final : public QWidget, public remote::RemotePanel {
     QTimer* Timer1;
     controller::PanelLogic logic_;
     remote::CommandCore core_;
-    QString title_; // the form's title, before any remote indication
+    // The form's title (marked when simulated), and what the remote clients do.
+    QString title_;
+    QString remote_;
     MessagePresenter presenter_;
     QPointer<QWidget> focusBeforeLock_;
     bool terminated_ = false;

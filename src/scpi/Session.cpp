@@ -54,7 +54,8 @@ Error refusalError(const remote::Result& why, Header header) {
     case Refusal::MoveAwaited:
         return makeError(errors::kSettingsConflict, "a move is awaited");
     case Refusal::PanelBusy:
-        return makeError(errors::kSettingsConflict, "a dialog of the panel is open");
+        return makeError(errors::kSettingsConflict,
+                         "the panel is busy with a dialog or a change of axis");
     case Refusal::Refreshing:
         return makeError(errors::kSettingsConflict, "the panel is refreshing");
     case Refusal::NoConnection:

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace std::chrono_literals;
 using zelk::controller::Entry;
 using zelk::controller::MoveStyle;
@@ -150,7 +152,8 @@ TEST_F(SessionTest, AMoveOrSettingWhileThePanelIsBusyIsRefusedAndSendsNothing) {
     bus.clear();
     send("MOVE:ABS 10\n");
     EXPECT_EQ(bus.count(), 0U);
-    EXPECT_EQ(nextError(), R"(-221,"Settings conflict; a dialog of the panel is open")");
+    EXPECT_EQ(nextError(),
+              R"(-221,"Settings conflict; the panel is busy with a dialog or a change of axis")");
     port.modal = false;
 
     // A move started at the panel is awaited.
@@ -164,6 +167,27 @@ TEST_F(SessionTest, AMoveOrSettingWhileThePanelIsBusyIsRefusedAndSendsNothing) {
     EXPECT_EQ(nextError(), R"(-221,"Settings conflict; a move is awaited")");
     EXPECT_EQ(nextError(), R"(-221,"Settings conflict; a move is awaited")");
     EXPECT_EQ(port.axis, 1);
+}
+
+TEST_F(SessionTest, AMoveWaitingBehindARefreshDoesNotStartBeforeTheOperatorsChangeOfAxis) {
+    endNextMove(); // should the move start after all, the test ends
+    send("MOVE:REL 10\n*OPC?\n");
+    // In a refresh, the move's start is deferred, then the operator chooses axis 2.
+    duringEvents([this] {
+        port.axis = 2;
+        logic.cmbAxis_Click();
+    });
+    port.clock += 1s;
+    logic.refresh();
+    runPosted();
+    EXPECT_EQ(client.replies, Strings{"1"});
+    const Strings lines = bus.lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "A2"), 1);
+    EXPECT_TRUE(std::none_of(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.find("P10") != l.npos;
+    })) << "the press would wait behind the change and the release would not";
+    EXPECT_EQ(nextError(),
+              R"(-221,"Settings conflict; the panel is busy with a dialog or a change of axis")");
 }
 
 TEST_F(SessionTest, ASecondMoveBeforeTheFirstEndedIsRefused) {

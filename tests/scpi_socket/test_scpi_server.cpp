@@ -100,8 +100,11 @@ TEST_F(ScpiServerTest, TheWindowShowsWhatTheClientSetAndItsTitleForgetsAClientTh
     EXPECT_EQ(reply(), "1");
     EXPECT_EQ(control<QLineEdit>(*panel, "txtSpeed")->text(), "2000");
     EXPECT_EQ(control<QLineEdit>(*panel, "txtLSpeed")->text(), "120");
+    panel->markSimulated(); // the simulator's mark and the clients' go together
+    EXPECT_EQ(panel->windowTitle(), kFormTitle + " — シミュレータ — remote: 1 client connected");
     client.disconnectFromHost();
-    EXPECT_TRUE(QTest::qWaitFor([this] { return panel->windowTitle() == kFormTitle; }));
+    EXPECT_TRUE(
+        QTest::qWaitFor([this] { return panel->windowTitle() == kFormTitle + " — シミュレータ"; }));
 }
 
 TEST_F(ScpiServerTest, TheSecondClientQueriesOnlyAndOneTooManyIsClosed) {
