@@ -77,6 +77,24 @@ void MotionSequencer::tick() {
     }
 }
 
+void MotionSequencer::whenIdle(RefreshGate::Action kind, std::function<void()> action) {
+    if (kind != RefreshGate::Action::Target) {
+        gate_.whenIdle(kind, std::move(action));
+        return;
+    }
+    gate_.whenIdle(kind, [this, action = std::move(action)] {
+        // The release would send its stop over the new connection, to a device that does not
+        // move.
+        if (motion_ == Motion::Jogging) {
+            stop();
+            if (gate_.closed()) {
+                return;
+            }
+        }
+        action();
+    });
+}
+
 void MotionSequencer::press(int index) {
     if (motion_ == Motion::Awaiting) {
         return; // the panel is locked during the wait: nothing else starts
