@@ -101,6 +101,25 @@ TEST_F(NestedTest, AChangeOfConnectionChosenBeforeAMoveWaitsUntilTheMoveIsOver) 
     EXPECT_EQ(logic.motion(), Motion::Idle);
 }
 
+TEST_F(NestedTest, AStepClickHeldBackBehindAChangeOfAxisDoesNotJogWhenTheStyleChangesAfterIt) {
+    bus.replies["A2?IB"] = "\x80\r\n";
+    bus.replies["A2?IA"] = std::string(1, '\0') + "\r\n";
+    bus.replies["A2?S"] = "0\r\n";
+    bus.requestAtWait = 1;
+    // Within the stop's refresh: axis 2, a click in step style, then the continuous style.
+    stopWithEventsInItsRefresh({[this] {
+                                    port.axis = 2;
+                                    logic.cmbAxis_Click();
+                                },
+                                [this] { stepClick(); },
+                                [this] { port.style = MoveStyle::Continuous; }});
+    const Strings lines = bus.lines();
+    EXPECT_EQ(std::find(lines.begin(), lines.end(), "A2#L100R200F1000P8000000UG"), lines.end())
+        << "a jog that no hold will stop";
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "A2#L100R200F1000P100UG"), lines.end());
+    EXPECT_NE(logic.motion(), Motion::Jogging);
+}
+
 TEST_F(NestedTest, AChangeOfConnectionUnderAHeldJogStopsTheJogOnItsOwnConnectionFirst) {
     const std::function<void()> chooseAddress8 = [this] {
         port.address = 8;
@@ -132,6 +151,26 @@ TEST_F(NestedTest, AChangeOfConnectionUnderAHeldJogStopsTheJogOnItsOwnConnection
         logic.btnMove_MouseUp(0); // the release that follows stops again; harmless
         bus.clear();
     }
+}
+
+TEST_F(NestedTest, APressAfterTheStopOfAChangeOfConnectionUnderAJogJogsOnTheNewConnection) {
+    jog();
+    bus.clear();
+    // The operator lets go and presses again as soon as the stop is out.
+    onWrite("E", [this] {
+        port.events.emplace_back([this] { logic.btnMove_MouseUp(0); });
+        port.events.emplace_back([this] { logic.btnMove_MouseDown(0); });
+    });
+    port.address = 8;
+    bus.listenerAddress = 8;
+    logic.cmbBoardOrAddress_Click();
+    const Strings traffic = bus.traffic();
+    ASSERT_GE(traffic.size(), 3U);
+    EXPECT_EQ((Strings{traffic.begin(), traffic.begin() + 3}),
+              (Strings{"E", "ibonl(17)", "ibonl(16)"}))
+        << "nothing between the stop and the connection's close";
+    EXPECT_EQ(logic.motion(), Motion::Jogging);
+    logic.btnMove_MouseUp(0);
 }
 
 } // namespace
