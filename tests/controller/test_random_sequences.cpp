@@ -1,5 +1,6 @@
 // Random sequences of window events (press, release, lost hold, Stop or Escape, board, address
-// and axis choices, the move style, set position, ticks, close, termination) that come between
+// and axis choices, the move style, a speed entry that fails its check and shows a message with
+// an event loop of its own, set position, ticks, close, termination) that come between
 // the exchanges of the refreshes and of the waits on a slow bus, some of whose writes fail. Each
 // run is checked against the rules that keep an axis from running on: no jog loses its
 // connection or ends the program without a stop tried, no move line goes out while a move is
@@ -13,6 +14,7 @@
 #include <random>
 
 using namespace std::chrono_literals;
+using zelk::controller::Entry;
 using zelk::controller::MoveStyle;
 using zelk::controller::PanelLogic;
 using namespace zelk::test;
@@ -29,6 +31,7 @@ class Sequence {
         logic_.cmbBoardOrAddress_Click();
         bus_.onCall = [this](const FakeDriver::Call& call) { watch(call); };
         port_.onTick = [this] { logic_.Timer1_Timer(); };
+        port_.whileShown = [this] { messageShown(); };
     }
 
     // Plays one sequence; the first rule broken, or empty.
@@ -62,6 +65,7 @@ class Sequence {
     }
     [[nodiscard]] Strings traffic() const { return bus_.traffic(); }
     [[nodiscard]] int jogs() const { return jogs_; }
+    [[nodiscard]] int messages() const { return messages_; }
 
   private:
     bool chance(int percent) { return static_cast<int>(rng_() % 100) < percent; }
@@ -72,7 +76,7 @@ class Sequence {
             return;
         }
         const bool locked = port_.locked; // the lock of an awaited move
-        switch (rng_() % 11) {
+        switch (rng_() % 12) {
         case 0:
             if (!held_ && !locked) {
                 held_ = true;
@@ -127,6 +131,17 @@ class Sequence {
             }
             break;
         case 8:
+            if (chance(50)) {
+                note("tick");
+                logic_.Timer1_Timer();
+            } else if (!locked) {
+                // An initial speed below its bound makes the next move show a message.
+                const bool bad = chance(50);
+                port_.entries[Entry::InitialSpeed] = bad ? "5" : "100";
+                note(bad ? "badSpeed" : "goodSpeed");
+            }
+            break;
+        case 11:
             note("tick");
             logic_.Timer1_Timer();
             break;
@@ -144,6 +159,30 @@ class Sequence {
             }
             break;
         }
+    }
+
+    // A modal message blocks the window's input: the hold is lost, the timer ticks on, a
+    // termination may come; the window's own events wait until it is answered.
+    void messageShown() {
+        note("message");
+        ++messages_;
+        if (held_) {
+            held_ = false;
+            logic_.btnMove_HoldLost(0);
+        }
+        auto waiting = std::exchange(port_.events, {});
+        modal_ = true;
+        for (int i = 0; i < 10 && !closed_; ++i) {
+            port_.clock += 50ms;
+            port_.processEvents();
+            if (chance(3)) {
+                note("terminate");
+                logic_.Form_Terminate();
+                closed_ = true;
+            }
+        }
+        modal_ = false;
+        port_.events.insert(port_.events.begin(), waiting.begin(), waiting.end());
     }
 
     void note(std::string name) {
@@ -166,7 +205,7 @@ class Sequence {
                 breaks("a wait that nothing ends");
             }
         }
-        if (chance(15)) {
+        if (!modal_ && chance(15)) {
             port_.events.emplace_back([this] { event(); });
         }
     }
@@ -212,9 +251,11 @@ class Sequence {
     PanelLogic logic_{bus_, pause_, port_};
     bool held_ = false;
     bool closed_ = false;
+    bool modal_ = false; // a message is shown
     bool jogUnstopped_ = false;
     int waits_ = 0;
     int jogs_ = 0;
+    int messages_ = 0;
     std::string refreshAxis_;
     std::string broken_;
     Strings events_;
@@ -225,11 +266,13 @@ TEST(RandomSequences, NoJogOutlivesItsConnectionNoMoveOverlapsAndNoLineFollowsTh
     const int sequences = count != nullptr ? std::atoi(count) : 2000;
     for (const int failPercent : {0, 10}) {
         int jogs = 0;
+        int messages = 0;
         int broken = 0;
         for (int seed = 0; seed < sequences && broken < 3; ++seed) {
             Sequence run(static_cast<unsigned>(seed), failPercent);
             const std::string rule = run.play();
             jogs += run.jogs();
+            messages += run.messages();
             if (!rule.empty()) {
                 ++broken;
                 ADD_FAILURE() << "sequence " << seed << " with " << failPercent
@@ -238,6 +281,7 @@ TEST(RandomSequences, NoJogOutlivesItsConnectionNoMoveOverlapsAndNoLineFollowsTh
             }
         }
         EXPECT_GT(jogs, sequences / 2) << "the sequences jog too little to show anything";
+        EXPECT_GT(messages, sequences / 20) << "too few messages shown";
     }
 }
 
