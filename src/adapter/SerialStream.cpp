@@ -23,10 +23,24 @@ bool SerialStream::open(Deadline /*deadline*/) {
     port_->setStopBits(QSerialPort::OneStop);
     port_->setFlowControl(QSerialPort::NoFlowControl);
     if (!port_->open(QIODevice::ReadWrite)) {
+        openError_ = port_->errorString().toStdString();
         port_.reset();
         return false;
     }
+    // A device that vanished (unplugged: a hang-up, EIO) stays readable for ever; closed at
+    // once, it costs nothing while the panel is idle, and the next write opens it again.
+    QObject::connect(port_.get(), &QSerialPort::errorOccurred, port_.get(),
+                     [port = port_.get()](QSerialPort::SerialPortError error) {
+                         if (error == QSerialPort::ResourceError ||
+                             error == QSerialPort::ReadError) {
+                             port->close();
+                         }
+                     });
     return true;
+}
+
+std::string SerialStream::name() const {
+    return portName_.toStdString();
 }
 
 void SerialStream::close() {

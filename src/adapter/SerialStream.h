@@ -19,12 +19,15 @@ class SerialStream final : public ByteStream {
     ~SerialStream() override;
 
     bool open(Deadline deadline) override;
+    [[nodiscard]] std::string openError() const override { return openError_; }
+    [[nodiscard]] std::string name() const override;
     void close() override;
     [[nodiscard]] bool isOpen() const override;
     bool write(std::string_view bytes, Deadline deadline) override;
     long read(std::string& into, Deadline deadline) override;
 
   private:
+    std::string openError_;
     QString portName_;
     std::unique_ptr<QSerialPort> port_;
 };

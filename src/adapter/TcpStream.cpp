@@ -17,12 +17,17 @@ bool TcpStream::open(Deadline deadline) {
     socket_ = std::make_unique<QTcpSocket>();
     socket_->connectToHost(host_, port_);
     if (!socket_->waitForConnected(detail::msLeft(deadline))) {
+        openError_ = socket_->errorString().toStdString();
         socket_.reset();
         return false;
     }
     // Each command is one short line that waits for its answer: send it at once.
     socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     return true;
+}
+
+std::string TcpStream::name() const {
+    return host_.toStdString() + ":" + std::to_string(port_);
 }
 
 void TcpStream::close() {

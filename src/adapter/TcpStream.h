@@ -19,12 +19,15 @@ class TcpStream final : public ByteStream {
     ~TcpStream() override;
 
     bool open(Deadline deadline) override;
+    [[nodiscard]] std::string openError() const override { return openError_; }
+    [[nodiscard]] std::string name() const override;
     void close() override;
     [[nodiscard]] bool isOpen() const override;
     bool write(std::string_view bytes, Deadline deadline) override;
     long read(std::string& into, Deadline deadline) override;
 
   private:
+    std::string openError_;
     QString host_;
     std::uint16_t port_;
     std::unique_ptr<QTcpSocket> socket_;
