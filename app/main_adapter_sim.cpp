@@ -58,7 +58,18 @@ ServerOptions parse(const QCoreApplication& app) {
                                      "is a USB-serial chip's default latency timer).",
                                      "ms", "1");
     const QCommandLineOption traced("trace", "Print the bytes on the host's side on stderr.");
-    parser.addOptions({pty, link, tcp, latency, traced});
+    const QCommandLineOption firmware(
+        "firmware",
+        "The adapter's firmware: manual (default; the public manual's commands), prologix (the "
+        "same under the manual's adapter's version text) or ar488 (the open firmware 0.53.04).",
+        "name", "manual");
+    const QCommandLineOption restart("restart-ms",
+                                     "Restart when the port opens (or a client connects), "
+                                     "losing what comes for <ms>, as Arduino boards do.",
+                                     "ms", "0");
+    const QCommandLineOption noEoi("no-reply-eoi",
+                                   "The controller sets no EOI with the last byte of a reply.");
+    parser.addOptions({pty, link, tcp, latency, traced, firmware, restart, noEoi});
     if (!parser.parse(app.arguments())) {
         usageError(parser.errorText());
     }
@@ -96,6 +107,18 @@ ServerOptions parse(const QCoreApplication& app) {
     if (parser.isSet(traced)) {
         options.trace = trace;
     }
+    const QStringList firmwares{"manual", "prologix", "ar488"};
+    const auto kind = firmwares.indexOf(parser.value(firmware));
+    if (kind < 0) {
+        usageError("unknown firmware " + parser.value(firmware) + " (manual, prologix, ar488)");
+    }
+    options.model.firmware = static_cast<zelk::adapter_sim::Firmware>(kind);
+    const uint restartMs = parser.value(restart).toUInt(&ok);
+    if (!ok || restartMs > 10000) {
+        usageError("bad restart time " + parser.value(restart) + " (0 to 10000 ms)");
+    }
+    options.model.restartOnOpen = std::chrono::milliseconds(restartMs);
+    options.model.replyEoi = !parser.isSet(noEoi);
     return options;
 }
 
@@ -124,5 +147,9 @@ int main(int argc, char** argv) {
     std::cout << server->where() << std::endl;
     int signal = 0;
     sigwait(&ending, &signal);
+    // How much a host would have worn the flash of an adapter that saves its settings.
+    std::cerr << "zelk-adapter-sim: "
+              << server->withAdapter([](auto& adapter) { return adapter.flashWrites(); })
+              << " writes of the settings to flash\n";
     return 0;
 }
