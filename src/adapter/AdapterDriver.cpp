@@ -419,6 +419,11 @@ int AdapterDriver::ibwrt(int ud, const void* data, long count) {
     }
     // A new command makes the device drop what was left of its last reply.
     surplus_.clear();
+    // A connection that the far end closed still takes a write, which is then lost: look
+    // first (what came unasked stays for the next question to see).
+    if (usable() && stream_->read(received_, Clock::now()) < 0) {
+        lose();
+    }
     // After a failure the write opens the stream again: a stop must reach an adapter that is
     // back.
     if (!usable() && (!board_ || connect())) {

@@ -47,9 +47,8 @@ constexpr std::array<NumberSetting, 9> kNumberSettings{{
 }};
 
 bool isDigits(std::string_view word) {
-    return !word.empty() && std::all_of(word.begin(), word.end(), [](char c) {
-        return c >= '0' && c <= '9';
-    });
+    return !word.empty() &&
+           std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 std::vector<std::string_view> words(std::string_view text) {
@@ -223,8 +222,7 @@ void Adapter::runCommand(std::string_view line) {
         answer(controller_.requestingService() ? "1\r\n" : "0\r\n");
     } else if (name == "findlstn") {
         runFindListeners(args);
-    } else if (openFirmware() &&
-               std::find(kSilent.begin(), kSilent.end(), name) == kSilent.end()) {
+    } else if (openFirmware() && std::find(kSilent.begin(), kSilent.end(), name) == kSilent.end()) {
         answer("Unrecognized command\r\n");
     }
 }
@@ -352,7 +350,7 @@ void Adapter::read(ReadEnd end, int endByte, int pad, int sad) {
 
 bool Adapter::recordEnds(std::string_view bytes) const {
     // The end-of-record sequences of "++eor" 0 to 6 (7, EOI, is taken before).
-    static constexpr std::array<std::string_view, 7> kRecordEnds{"\r\n", "\r",    "\n",    "",
+    static constexpr std::array<std::string_view, 7> kRecordEnds{"\r\n", "\r",   "\n",      "",
                                                                  "\n\r", "\x03", "\r\n\x03"};
     const auto code = static_cast<std::size_t>(settings_.eor);
     return code < kRecordEnds.size() && !kRecordEnds.at(code).empty() &&

@@ -40,9 +40,8 @@ timespec untilDue(sim::Time span) {
 } // namespace
 
 AdapterServer::AdapterServer(ServerOptions options)
-    : options_(std::move(options)),
-      adapter_(std::make_shared<sim::SteadyClock>(), options_.latency, options_.powerOn,
-               options_.model) {
+    : options_(std::move(options)), adapter_(std::make_shared<sim::SteadyClock>(), options_.latency,
+                                             options_.powerOn, options_.model) {
     std::array<int, 2> wake{};
     if (::pipe2(wake.data(), O_CLOEXEC | O_NONBLOCK) != 0) {
         fail("pipe");

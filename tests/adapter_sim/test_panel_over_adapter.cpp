@@ -68,9 +68,8 @@ class PanelOverAdapterTest : public ::testing::TestWithParam<Link> {
             });
         });
         const adapter::AdapterTarget target =
-            pty()
-                ? adapter::AdapterTarget{adapter::SerialTarget{link}}
-                : adapter::AdapterTarget{adapter::TcpTarget{"127.0.0.1", server->tcpPort()}};
+            pty() ? adapter::AdapterTarget{adapter::SerialTarget{link}}
+                  : adapter::AdapterTarget{adapter::TcpTarget{"127.0.0.1", server->tcpPort()}};
         driver = std::make_unique<adapter::AdapterDriver>(adapter::streamTo(target));
         panel = zelk::test::showPanel(*driver, pause, messages);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
@@ -190,7 +189,9 @@ TEST_P(PanelOverAdapterTest, ALinkCutDuringAJogStillGetsTheStopWhenTheAdapterCom
     QTest::mousePress(minus, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([this] { return text("txtPosition").toInt() < -100; }));
     cut();
-    EXPECT_TRUE(waitUntil([this] { return text("txtStatus") == kSendError; }));
+    // An unplugged adapter fails every call; a dropped connection is made again by the next
+    // refresh's write.
+    EXPECT_TRUE(waitUntil([this] { return text("txtStatus") == (pty() ? kSendError : kMoving); }));
     comeBack();
     takeDelivered();
     // The release's stop opens the link again and reaches the controller.
@@ -205,7 +206,8 @@ TEST_P(PanelOverAdapterTest, ALinkCutDuringAWaitEndsTheWaitAndStopReachesTheAdap
     QTimer::singleShot(300ms, [this] { cut(); });
     click("btnMove_0"); // returns once the wait has failed
     EXPECT_TRUE(axis().moving);
-    EXPECT_EQ(text("txtStatus"), kSendError);
+    // Over TCP the refresh after the wait connected again and shows the truth.
+    EXPECT_EQ(text("txtStatus"), pty() ? kSendError : kMoving);
     EXPECT_TRUE(find<QPushButton>("btnMove_0")->isEnabled()) << "unlocked";
     EXPECT_TRUE(find<QPushButton>("btnClose")->isEnabled());
     EXPECT_FALSE(find<QTimer>("Timer1")->isActive());
@@ -252,7 +254,8 @@ std::string linkName(const ::testing::TestParamInfo<Link>& tested) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, PanelOverAdapterTest,
-                         ::testing::Values(Link{"Pty", Transport::Pty}, Link{"Tcp", Transport::Tcp}),
+                         ::testing::Values(Link{"Pty", Transport::Pty},
+                                           Link{"Tcp", Transport::Tcp}),
                          linkName);
 
 INSTANTIATE_TEST_SUITE_P(
