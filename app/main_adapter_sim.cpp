@@ -148,8 +148,7 @@ int main(int argc, char** argv) {
     int signal = 0;
     sigwait(&ending, &signal);
     // How much a host would have worn the flash of an adapter that saves its settings.
-    std::cerr << "zelk-adapter-sim: " << server->withAdapter([](auto& adapter) {
-        return adapter.flashWrites();
-    }) << " writes of the settings to flash\n";
+    const int writes = server->withAdapter([](auto& adapter) { return adapter.flashWrites(); });
+    std::cerr << "zelk-adapter-sim: flash writes: " << writes << '\n';
     return 0;
 }
