@@ -419,24 +419,23 @@ int AdapterDriver::ibwrt(int ud, const void* data, long count) {
     }
     // A new command makes the device drop what was left of its last reply.
     surplus_.clear();
-    // A connection that the far end closed still takes a write, which is then lost: look
-    // first (what came unasked stays for the next question to see).
-    if (usable() && stream_->read(received_, Clock::now()) < 0) {
-        lose();
-    }
-    // After a failure the write opens the stream again: a stop must reach an adapter that is
-    // back.
-    if (!usable() && (!board_ || connect())) {
-        return fail(0, kEdvr);
-    }
+    // After a failure, also one found by this write, the write opens the stream again: a stop
+    // must reach an adapter that is back.
     const std::string_view bytes(static_cast<const char*>(data), static_cast<std::size_t>(count));
-    address(*dev);
-    setting("eoi", dev->eot ? "1" : "0");
-    queued_ += dataLine(bytes);
-    if (!flush()) {
-        return fail(0, kEdvr);
+    for (bool reopened = !usable();; reopened = true) {
+        if (!usable() && (!board_ || connect())) {
+            return fail(0, kEdvr);
+        }
+        address(*dev);
+        setting("eoi", dev->eot ? "1" : "0");
+        queued_ += dataLine(bytes);
+        if (flush()) {
+            return done(kCmpl);
+        }
+        if (reopened) {
+            return fail(0, kEdvr);
+        }
     }
-    return done(kCmpl);
 }
 
 int AdapterDriver::ibrd(int ud, void* buffer, long count) {

@@ -5,9 +5,6 @@
 #include "adapter/SerialStream.h"
 #include "adapter/TcpStream.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -52,8 +49,7 @@ void script(ScriptedPeer& peer) {
 }
 
 AdapterDriver onPty(const ScriptedPeer& peer) {
-    return AdapterDriver(
-        std::make_unique<zelk::adapter::SerialStream>(QString::fromStdString(peer.path())));
+    return AdapterDriver(std::make_unique<zelk::adapter::SerialStream>(peer.path()));
 }
 
 AdapterDriver onLoopback(const ScriptedPeer& peer) {
@@ -136,20 +132,19 @@ TEST(Loopback, OpensAndRefreshes) {
     EXPECT_EQ(peer.lines(), refreshLines());
 }
 
-TEST(PseudoTerminal, ATerminalThatHangsUpWhileIdleIsClosedAtOnce) {
+TEST(PseudoTerminal, ATerminalThatHungUpIsClosedByTheNextCall) {
     ScriptedPeer peer = ScriptedPeer::onPseudoTerminal(linkPath());
     peer.hangUpOn = "++srq";
     peer.start();
-    zelk::adapter::SerialStream stream(QString::fromStdString(peer.path()));
-    ASSERT_TRUE(stream.open(std::chrono::steady_clock::now()));
-    ASSERT_TRUE(
-        stream.write("++srq\n", std::chrono::steady_clock::now() + std::chrono::seconds(1)));
-    // The panel's event loop runs while nothing is asked: the port closes instead of spinning.
-    QElapsedTimer idle;
-    idle.start();
-    while (stream.isOpen() && idle.elapsed() < 2000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
+    zelk::adapter::SerialStream stream(peer.path());
+    const auto now = [] { return std::chrono::steady_clock::now(); };
+    ASSERT_TRUE(stream.open(now()));
+    ASSERT_TRUE(stream.write("++srq\n", now() + std::chrono::seconds(1)));
+    // Nothing watches the port between calls; the next one finds the hang-up at once.
+    std::string got;
+    const auto start = now();
+    EXPECT_EQ(stream.read(got, now() + std::chrono::seconds(5)), -1);
+    EXPECT_LT(now() - start, std::chrono::seconds(1));
     EXPECT_FALSE(stream.isOpen());
 }
 
@@ -193,7 +188,7 @@ TEST(Transports, APortOrHostThatCannotBeOpenedMeansNoBoardAndSaysWhy) {
     std::vector<Case> cases;
     cases.push_back({std::make_unique<zelk::adapter::TcpStream>("127.0.0.1", port),
                      "127.0.0.1:" + std::to_string(port) + ": Connection refused"});
-    cases.push_back({std::make_unique<zelk::adapter::SerialStream>(QString::fromStdString(missing)),
+    cases.push_back({std::make_unique<zelk::adapter::SerialStream>(missing),
                      missing + ": No such file or directory"});
     for (Case& c : cases) {
         SCOPED_TRACE(c.reported);

@@ -6,16 +6,20 @@
 
 #include <utility>
 
+// The TCP connection through Qt, where the POSIX descriptor is not to be had (Windows). The
+// socket is made when the stream opens, so that it belongs to the thread that uses it.
 namespace zelk::adapter {
 
-TcpStream::TcpStream(QString host, std::uint16_t port) : host_(std::move(host)), port_(port) {}
+struct TcpStream::Socket : QTcpSocket {};
+
+TcpStream::TcpStream(std::string host, std::uint16_t port) : host_(std::move(host)), port_(port) {}
 
 TcpStream::~TcpStream() = default;
 
 bool TcpStream::open(Deadline deadline) {
     close();
-    socket_ = std::make_unique<QTcpSocket>();
-    socket_->connectToHost(host_, port_);
+    socket_ = std::make_unique<Socket>();
+    socket_->connectToHost(QString::fromStdString(host_), port_);
     if (!socket_->waitForConnected(detail::msLeft(deadline))) {
         openError_ = socket_->errorString().toStdString();
         socket_.reset();
@@ -27,7 +31,7 @@ bool TcpStream::open(Deadline deadline) {
 }
 
 std::string TcpStream::name() const {
-    return host_.toStdString() + ":" + std::to_string(port_);
+    return host_ + ":" + std::to_string(port_);
 }
 
 void TcpStream::close() {
