@@ -276,9 +276,15 @@ void ZelkControl::terminate() {
 }
 
 std::optional<std::string> ZelkControl::askNewPosition() {
-    dlgSetPosition dialog(*this);
+    dlgSetPosition dialog([this](QLineEdit& field) {
+        if (NumberCheck(&field, -8000000, 8000000)) {
+            return true;
+        }
+        presentMessage(QStringLiteral("ポジションの入力が間違っています。"));
+        return false;
+    });
     dialog.exec();
-    if (!dialog.OK) {
+    if (!dialog.confirmed()) {
         return std::nullopt;
     }
     return dialog.entry().toStdString();

@@ -53,8 +53,8 @@ std::string millis(microseconds at, int width = 0) {
     return text.data();
 }
 
-TracingDriver::Elapsed fromNow() {
-    return [start = std::chrono::steady_clock::now()] {
+TracingDriver::Elapsed since(std::chrono::steady_clock::time_point start) {
+    return [start] {
         return std::chrono::duration_cast<microseconds>(std::chrono::steady_clock::now() - start);
     };
 }
@@ -63,7 +63,8 @@ TracingDriver::Elapsed fromNow() {
 
 TracingDriver::TracingDriver(gpib::GpibDriver& inner, std::unique_ptr<TraceSink> sink,
                              Elapsed elapsed)
-    : inner_(inner), sink_(std::move(sink)), elapsed_(elapsed ? std::move(elapsed) : fromNow()) {}
+    : inner_(inner), sink_(std::move(sink)),
+      elapsed_(elapsed ? std::move(elapsed) : since(std::chrono::steady_clock::now())) {}
 
 std::unique_ptr<gpib::GpibDriver> TracingDriver::toFile(std::string_view program,
                                                         const std::string& path,
@@ -73,7 +74,11 @@ std::unique_ptr<gpib::GpibDriver> TracingDriver::toFile(std::string_view program
     if (!sink) {
         return nullptr;
     }
-    return std::make_unique<TracingDriver>(inner, std::move(sink));
+    // The time origin, on the steady clock that times the calls and on the wall clock.
+    const auto start = std::chrono::steady_clock::now();
+    sink->writeLine(millis(microseconds{0}, kTimeWidth) + " trace begins " +
+                    wallClockText(std::chrono::system_clock::now()));
+    return std::make_unique<TracingDriver>(inner, std::move(sink), since(start));
 }
 
 TracingDriver::~TracingDriver() {
@@ -110,24 +115,24 @@ void TracingDriver::endRun() {
 }
 
 int TracingDriver::ibfind(const char* name) {
-    const microseconds at = elapsed_();
     const int ud = inner_.ibfind(name);
+    const microseconds at = elapsed_();
     write(at, call("ibfind", {name != nullptr ? quoted(name) : "null"}) + " = " +
                   descriptorOutcome(ud));
     return ud;
 }
 
 int TracingDriver::ibconfig(int ud, int option, int value) {
-    const microseconds at = elapsed_();
     const int status = inner_.ibconfig(ud, option, value);
+    const microseconds at = elapsed_();
     write(at,
           call("ibconfig", {number(ud), number(option), number(value)}) + " = " + outcome(status));
     return status;
 }
 
 int TracingDriver::ibdev(int board, int pad, int sad, int tmo, int eot, int eos) {
-    const microseconds at = elapsed_();
     const int ud = inner_.ibdev(board, pad, sad, tmo, eot, eos);
+    const microseconds at = elapsed_();
     if (ud >= 0) {
         eos_[ud] = eos;
     }
@@ -138,8 +143,8 @@ int TracingDriver::ibdev(int board, int pad, int sad, int tmo, int eot, int eos)
 }
 
 int TracingDriver::ibln(int ud, int pad, int sad, short* listener) {
-    const microseconds at = elapsed_();
     const int status = inner_.ibln(ud, pad, sad, listener);
+    const microseconds at = elapsed_();
     std::string text =
         call("ibln", {number(ud), number(pad), number(sad)}) + " = " + outcome(status);
     if (listener != nullptr) {
@@ -150,8 +155,8 @@ int TracingDriver::ibln(int ud, int pad, int sad, short* listener) {
 }
 
 int TracingDriver::ibonl(int ud, int online) {
-    const microseconds at = elapsed_();
     const int status = inner_.ibonl(ud, online);
+    const microseconds at = elapsed_();
     if (online == 0) {
         eos_.erase(ud);
     }
@@ -160,19 +165,19 @@ int TracingDriver::ibonl(int ud, int online) {
 }
 
 int TracingDriver::ibwrt(int ud, const void* data, long count) {
-    const microseconds at = elapsed_();
     const int status = inner_.ibwrt(ud, data, count);
+    const microseconds at = elapsed_();
     write(at, call("ibwrt", {number(ud), quoted(bytesOf(data, count)), number(count)}) + " = " +
                   outcome(status));
     return status;
 }
 
 int TracingDriver::ibrd(int ud, void* buffer, long count) {
-    const microseconds at = elapsed_();
     const auto size = buffer != nullptr && count > 0 ? static_cast<std::size_t>(count) : 0;
     auto* const bytes = static_cast<unsigned char*>(buffer);
     before_.assign(bytes, bytes + size);
     const int status = inner_.ibrd(ud, buffer, count);
+    const microseconds at = elapsed_();
     const std::size_t length = readLength(ud, status, size, bytes);
     write(at, call("ibrd", {number(ud), number(count)}) + " = " + outcome(status) + ", read " +
                   quoted({reinterpret_cast<const char*>(bytes), length}));
@@ -204,8 +209,8 @@ std::size_t TracingDriver::readLength(int ud, int status, std::size_t count,
 }
 
 int TracingDriver::ibrsp(int ud, char* statusByte) {
-    const microseconds at = elapsed_();
     const int status = inner_.ibrsp(ud, statusByte);
+    const microseconds at = elapsed_();
     std::string text = call("ibrsp", {number(ud)}) + " = " + outcome(status);
     if (statusByte != nullptr) {
         std::array<char, 8> hex{};
@@ -218,8 +223,8 @@ int TracingDriver::ibrsp(int ud, char* statusByte) {
 }
 
 int TracingDriver::ibwait(int ud, int mask) {
-    const microseconds at = elapsed_();
     const int status = inner_.ibwait(ud, mask);
+    const microseconds at = elapsed_();
     std::string text = call("ibwait", {number(ud), number(mask)}) + " = " + outcome(status);
     if (run_ && run_->text == text) {
         ++run_->count;

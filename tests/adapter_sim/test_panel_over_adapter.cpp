@@ -19,11 +19,15 @@
 
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace zelk::adapter_sim::test {
@@ -248,6 +252,79 @@ TEST_P(LinkMatrixTest, StartsMovesAndStops) {
     EXPECT_EQ(text("txtStatus"), kStopped);
     EXPECT_EQ(text("txtPosition").toInt(), axis().counter) << "the position shown is the axis's";
 }
+
+// Held jogs with the link dropped at random moments (the TCP connection, or the USB adapter
+// unplugged and plugged in again within a second): every jog line on the bus is followed by its
+// stop. ZELK_SOAK_SECONDS sets how long (4 s by default).
+class LinkDropSoakTest : public PanelOverAdapterTest {};
+
+TEST_P(LinkDropSoakTest, EveryJogLineIsFollowedByItsStop) {
+    const char* given = std::getenv("ZELK_SOAK_SECONDS");
+    const auto seconds = std::chrono::seconds(given != nullptr ? std::atoi(given) : 4);
+    std::mt19937 random(20);
+    const auto between = [&random](int low, int high) {
+        return std::uniform_int_distribution<int>(low, high)(random);
+    };
+    const std::string jogLine = "A1#L100R200F1000P8000000DG\r\n<EOI>";
+    auto* minus = find<QPushButton>("btnMove_1");
+    int jogs = 0;
+    int stopped = 0;
+    int drops = 0;
+    const auto end = std::chrono::steady_clock::now() + seconds;
+    while (std::chrono::steady_clock::now() < end) {
+        takeDelivered();
+        QTest::mousePress(minus, Qt::LeftButton);
+        const int holdMs = between(100, 600);
+        const int dropAtMs = between(0, holdMs);
+        const bool drop = between(0, 1) == 1;
+        std::thread plugger;
+        QTest::qWait(dropAtMs);
+        if (drop) {
+            ++drops;
+            cut();
+            if (pty()) {
+                plugger = std::thread([this, ms = between(50, 900)] {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+                    server->plugIn();
+                });
+            }
+        }
+        QTest::qWait(holdMs - dropAtMs);
+        QTest::mouseRelease(minus, Qt::LeftButton);
+        const bool atRest = waitUntil([this] { return !axis().moving; });
+        if (plugger.joinable()) {
+            plugger.join();
+        }
+        const auto sent = takeDelivered();
+        for (auto line = sent.begin(); line != sent.end(); ++line) {
+            if (*line != jogLine) {
+                continue;
+            }
+            ++jogs;
+            const auto next = std::find(line + 1, sent.end(), jogLine);
+            if (std::find(line + 1, next, "E\r\n<EOI>") != next) {
+                ++stopped;
+            }
+        }
+        if (!atRest) {
+            ADD_FAILURE() << "the axis still runs after jog " << jogs;
+            click("btnStop");
+            waitUntil([this] { return !axis().moving; });
+        }
+        // The panel follows the axis to rest before the next press.
+        waitUntil([this] { return !find<QTimer>("Timer1")->isActive(); });
+    }
+    std::printf("%s: %d jogs, %d links dropped during a hold, %d jog lines followed by their "
+                "stop\n",
+                GetParam().name, jogs, drops, stopped);
+    EXPECT_GT(jogs, 0);
+    EXPECT_EQ(stopped, jogs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Soak, LinkDropSoakTest,
+                         ::testing::Values(Link{"Pty", Transport::Pty},
+                                           Link{"Tcp", Transport::Tcp}),
+                         [](const auto& tested) { return std::string(tested.param.name); });
 
 std::string linkName(const ::testing::TestParamInfo<Link>& tested) {
     return tested.param.name;
