@@ -4,11 +4,11 @@
 #include "panel/ZelkControl.h"
 
 #include <QApplication>
+#include <QScreen>
 
 namespace zelk::panel {
 
-int runPanel(int& argc, char** argv, controller::GpibDriver& driver,
-             const CompanionWindow& companion) {
+int runPanel(int& argc, char** argv, controller::GpibDriver& driver, const PanelExtras& extras) {
     QApplication app(argc, argv);
     configureApplication();
     // Watching from before the first open: a termination during the start-up still finds the
@@ -22,8 +22,15 @@ int runPanel(int& argc, char** argv, controller::GpibDriver& driver,
         return TerminationWatch::exitStatus(signal);
     }
     endOnTermination(watch, window);
+    if (extras.simulated) {
+        window.markSimulated();
+    }
+    if (extras.companion) {
+        // The most room beside the panel for the window that goes there.
+        window.move(window.screen()->availableGeometry().topLeft());
+    }
     window.show();
-    const std::unique_ptr<QWidget> beside = companion ? companion(window) : nullptr;
+    const std::unique_ptr<QWidget> beside = extras.companion ? extras.companion(window) : nullptr;
     if (beside) {
         // Closing the panel still ends the program while the companion is open.
         beside->setAttribute(Qt::WA_QuitOnClose, false);

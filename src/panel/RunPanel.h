@@ -13,8 +13,15 @@ namespace zelk::panel {
 // exist, destroyed before either; none when it returns null.
 using CompanionWindow = std::function<std::unique_ptr<QWidget>(QWidget& panel)>;
 
+// What a program adds to the panel.
+struct PanelExtras {
+    // The panel drives a simulated controller: its title says so.
+    bool simulated = false;
+    CompanionWindow companion;
+};
+
 // The whole program on a given driver: the application, the main window, the event loop.
 int runPanel(int& argc, char** argv, controller::GpibDriver& driver,
-             const CompanionWindow& companion = {});
+             const PanelExtras& extras = {});
 
 } // namespace zelk::panel

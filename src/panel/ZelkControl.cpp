@@ -6,6 +6,7 @@
 #include "panel/dlgSetPosition.h"
 #include "ui_ZelkControl.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMessageBox>
@@ -103,6 +104,7 @@ void ZelkControl::wireEvents() {
                 [this](int index) { logic_.btnMove_HoldLost(index); });
     }
     connect(ui_->btnStop, &QPushButton::clicked, this, [this] { logic_.btnStop_Click(); });
+    connect(ui_->actStop, &QAction::triggered, this, [this] { stopKey(); });
     connect(ui_->btnClose, &QPushButton::clicked, this, [this] { logic_.btnClose_Click(); });
     connect(ui_->btnSetPosition, &QPushButton::clicked, this,
             [this] { logic_.btnSetPosition_Click(); });
@@ -157,21 +159,32 @@ void ZelkControl::ControlEnable(bool bEnable) {
         ui_->cmbBoardNumber, ui_->cmbAddress,     ui_->cmbAxis,       ui_->optMoveStyle_0,
         ui_->optMoveStyle_1, ui_->optMoveStyle_2, ui_->txtStep,       ui_->cmbOrg,
         ui_->btnMove_0,      ui_->btnMove_1,      ui_->btnSetPosition};
-    // Disabling the focused move button hands the focus on to a speed entry with its text
-    // selected, where the next key typed would replace it: the focus goes back after the lock.
+    // During the lock the focus is on Stop, where Enter and Space stop the move and no key
+    // lands in an entry. It moves there before the lock: a control disabled with the focus
+    // hands it on along the tab order, to a speed entry with its text selected.
     if (!bEnable) {
         focusBeforeLock_ = focusWidget();
+        ui_->btnStop->setFocus(Qt::OtherFocusReason);
     }
     for (QWidget* control : locked) {
         control->setEnabled(bEnable);
     }
-    if (bEnable && focusBeforeLock_ != nullptr) {
-        if (auto* entry = qobject_cast<QLineEdit*>(focusWidget())) {
-            entry->deselect();
+    // Back where it was after the lock, unless the operator has put it elsewhere meanwhile.
+    if (bEnable) {
+        if (focusWidget() == ui_->btnStop && focusBeforeLock_ != nullptr) {
+            focusBeforeLock_->setFocus(Qt::OtherFocusReason);
         }
-        focusBeforeLock_->setFocus(Qt::OtherFocusReason);
         focusBeforeLock_.clear();
     }
+}
+
+void ZelkControl::stopKey() {
+    // A hold ends here as its release would end it, and without the release's own handling: in
+    // step style that would start the move.
+    for (MoveButton* button : moveButtons()) {
+        button->cancelHold();
+    }
+    logic_.btnStop_Click();
 }
 
 void ZelkControl::closeEvent(QCloseEvent* event) {
@@ -252,21 +265,22 @@ void ZelkControl::presentMessage(const QString& text) {
     box.exec();
 }
 
-void ZelkControl::setTimerEnabled(bool enabled) {
-    if (enabled) {
-        Timer1->start();
-    } else {
-        Timer1->stop();
-    }
-}
-
 void ZelkControl::processEvents() {
     QCoreApplication::processEvents();
+}
+
+void ZelkControl::post(std::function<void()> action) {
+    // Bound to the window: nothing posted runs once it is gone.
+    QMetaObject::invokeMethod(this, std::move(action), Qt::QueuedConnection);
 }
 
 std::chrono::milliseconds ZelkControl::now() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now().time_since_epoch());
+}
+
+void ZelkControl::markSimulated() {
+    setWindowTitle(tr("%1 — シミュレータ").arg(windowTitle()));
 }
 
 void ZelkControl::terminate() {

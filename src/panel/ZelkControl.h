@@ -49,6 +49,10 @@ class ZelkControl final : public QWidget, public controller::PanelPort {
     // Tests replace the modal box.
     void setMessagePresenter(MessagePresenter presenter) { presenter_ = std::move(presenter); }
 
+    // The panel drives a simulated controller: its title says so. The real panel's title stays
+    // as the form has it.
+    void markSimulated();
+
     // A termination signal: the axis this panel set moving is stopped, the connection closed
     // and the window closed, whatever is awaited.
     void terminate();
@@ -69,10 +73,11 @@ class ZelkControl final : public QWidget, public controller::PanelPort {
     bool NumberCheck(controller::Entry entry, std::int32_t lLow, std::int32_t lHigh) override;
     void showMessage(std::string_view text) override;
     void ControlEnable(bool bEnable) override;
-    void setTimerInterval(int ms) override { Timer1->setInterval(ms); }
-    void setTimerEnabled(bool enabled) override;
+    void refreshEvery(int ms) override { Timer1->start(ms); }
+    void stopRefreshing() override { Timer1->stop(); }
     void setCloseEnabled(bool enabled) override;
     void processEvents() override;
+    void post(std::function<void()> action) override;
     std::chrono::milliseconds now() override;
     void closeWindow() override { close(); }
     std::optional<std::string> askNewPosition() override;
@@ -89,6 +94,8 @@ class ZelkControl final : public QWidget, public controller::PanelPort {
     void selectListEntry(QComboBox* list, int index);
     void chooseMoveStyle(int index);
     void listChosen(QComboBox* list);
+    // Escape: Stop at any time, a held move button let go first.
+    void stopKey();
     [[nodiscard]] QLineEdit* entryField(controller::Entry entry) const;
     [[nodiscard]] std::array<MoveButton*, 2> moveButtons() const;
     [[nodiscard]] std::array<QRadioButton*, 3> moveStyleOptions() const;
