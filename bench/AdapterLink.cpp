@@ -18,12 +18,12 @@
 #include <QTest>
 #include <QTimer>
 
-#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <random>
 #include <string>
