@@ -46,6 +46,11 @@ bool TcpStream::isOpen() const {
 }
 
 bool TcpStream::write(std::string_view bytes, Deadline deadline) {
+    // A connection that the far end closed still takes a write, which is then lost: let the
+    // socket see a close that has arrived (what arrived stays in its buffer).
+    if (socket_) {
+        socket_->waitForReadyRead(0);
+    }
     return isOpen() && detail::writeAll(*socket_, bytes, deadline);
 }
 
