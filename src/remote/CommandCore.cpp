@@ -107,14 +107,16 @@ Result CommandCore::panelFree() const {
 }
 
 Result CommandCore::commandAllowed(bool needsConnection) const {
-    if (logic_.sequencer().refreshing()) {
-        return refusal(Refusal::Refreshing);
-    }
+    // What the panel is busy with first: a caller that would wait for the refresh learns
+    // that the command would be refused anyway.
     if (pending_ != Pending::None) {
         return refusal(Refusal::MoveAwaited);
     }
     if (Result free = panelFree(); !free.ok()) {
         return free;
+    }
+    if (logic_.sequencer().refreshing()) {
+        return refusal(Refusal::Refreshing);
     }
     if (needsConnection && !logic_.connected()) {
         return refusal(Refusal::NoConnection);
@@ -236,7 +238,6 @@ Result CommandCore::acceptMove(ClientId client, std::function<void()> start, Mov
     pending_ = Pending::Queued;
     mover_ = client;
     moveDone_ = std::move(done);
-    clientStopped_ = false;
     showIndication();
     // The move's wait runs its own events: it starts from the event loop, not inside the
     // caller (a socket's handler, a queued call), which returns at once.
@@ -251,7 +252,9 @@ bool CommandCore::stoppedSince(std::uint64_t stops) {
     if (logic_.sequencer().stops() == stops) {
         return false;
     }
-    finishMove(clientStopped_ ? MoveEnd::StoppedByClient : MoveEnd::StoppedByOperator);
+    // The last stop decides: a client's, or the operator's after it.
+    const bool byClient = clientStop_ && *clientStop_ == logic_.sequencer().stops();
+    finishMove(byClient ? MoveEnd::StoppedByClient : MoveEnd::StoppedByOperator);
     return true;
 }
 
@@ -304,7 +307,6 @@ void CommandCore::clickMove(int buttonIndex, MoveStyle style) {
 void CommandCore::finishMove(MoveEnd end, const Result& why) {
     pending_ = Pending::None;
     mover_ = 0;
-    clientStopped_ = false;
     const MoveDone done = std::exchange(moveDone_, {});
     showIndication();
     if (done) {
@@ -313,9 +315,8 @@ void CommandCore::finishMove(MoveEnd end, const Result& why) {
 }
 
 void CommandCore::stop() {
-    if (pending_ != Pending::None) {
-        clientStopped_ = true;
-    }
+    // The stop is counted before its refresh lets events run (and another stop in).
+    clientStop_ = logic_.sequencer().stops() + 1;
     logic_.btnStop_Click();
 }
 

@@ -121,7 +121,8 @@ class CommandCore {
 
     // Runs `action` now, or right after the refresh running now. Every command below except
     // stop() must be called this way (or from the event loop); called inside a refresh they
-    // refuse with Refreshing.
+    // refuse with Refreshing, unless the panel is busy otherwise (then they refuse with that,
+    // and need not wait).
     void whenIdle(std::function<void()> action);
 
     // Settings, as typed into the entries and chosen in the lists, with the panel's checks.
@@ -189,7 +190,8 @@ class CommandCore {
     Pending pending_ = Pending::None;
     ClientId mover_ = 0;
     MoveDone moveDone_;
-    bool clientStopped_ = false;
+    // The panel's stop count that a client's stop() made.
+    std::optional<std::uint64_t> clientStop_;
     // Inside an action run by whenIdle(): the panel's stop count when it was deferred.
     std::optional<std::uint64_t> deferredStops_;
 };

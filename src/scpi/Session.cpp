@@ -116,11 +116,11 @@ void Session::pump() {
     const std::weak_ptr<Session*> alive = self_;
     pumping_ = true;
     for (;;) {
-        // While an *OPC? waits, a STOP behind it still goes at once: it has no reply to keep
-        // in order.
+        // While an *OPC? or a command waits, a STOP behind it still goes at once: it has no
+        // reply to keep in order, and a move it overtook is dropped when its turn comes.
         if (held()) {
             const LineBuffer::Line* line = lines_.peek();
-            if (!opcHeld_ || deferred_ || line == nullptr || line->overlong) {
+            if (line == nullptr || line->overlong) {
                 break;
             }
             const auto parsed = parseLine(line->text);
@@ -187,6 +187,11 @@ void Session::handle(const LineBuffer::Line& line) {
     }
     if (!controls_) {
         push(makeError(errors::kProtected, "another client controls the panel"));
+        return;
+    }
+    // A command the panel refuses anyway is refused at once.
+    if (core_.activity() != remote::Activity::Idle) {
+        change(command);
         return;
     }
     // Commands never run inside a refresh: this one waits for it, and so do the lines behind.

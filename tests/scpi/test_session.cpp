@@ -114,6 +114,21 @@ TEST_F(SessionTest, TheClientsStopBehindAnOPCGoesOutAtOnce) {
     EXPECT_EQ(nextError(), R"(0,"No error")");
 }
 
+TEST_F(SessionTest, AStopBehindAMoveThatWaitsForARefreshGoesOutAtOnceAndDropsTheMove) {
+    duringEvents([this] { send("MOVE:REL 10\nSTOP\n*OPC?\n"); });
+    port.clock += 1s;
+    endNextMove(); // should the move start after all, the test ends
+    logic.refresh();
+    runPosted();
+    const Strings lines = bus.lines();
+    ASSERT_GE(lines.size(), 2U);
+    EXPECT_EQ(lines.at(1), "E") << "between the refresh's first exchanges";
+    EXPECT_TRUE(std::none_of(lines.begin(), lines.end(),
+                             [](const std::string& l) { return l.find("P10") != l.npos; }));
+    EXPECT_EQ(client.replies, Strings{"1"});
+    EXPECT_EQ(nextError(), R"(0,"No error")") << "the client's own stop is no error";
+}
+
 TEST_F(SessionTest, ACommandThatComesDuringARefreshWaitsForItAndAQueryAnswersFromTheLastOne) {
     std::string during;
     duringEvents([this, &during] {
