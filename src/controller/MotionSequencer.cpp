@@ -84,9 +84,10 @@ void MotionSequencer::whenIdle(RefreshGate::Action kind, std::function<void()> a
     }
     gate_.whenIdle(kind, [this, action = std::move(action)] {
         // The release would send its stop over the new connection, to a device that does not
-        // move. No events run between this stop and the change: a press there would jog on
-        // the connection about to close. The change's own refresh reports a stop that failed.
-        if (motion_ == Motion::Jogging) {
+        // move; so would a close while a stop is owed. No events run between this stop and the
+        // change: a press there would jog on the connection about to close. The change's own
+        // refresh reports a stop that failed.
+        if (motion_ == Motion::Jogging || motion_ == Motion::StopOwed) {
             enter(endMotion() ? Motion::Idle : Motion::StopFailed, 0);
         }
         action();
