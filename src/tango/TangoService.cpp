@@ -63,7 +63,8 @@ bool loopback(const std::string& address) {
 // TANGO's start resets the actions of SIGINT and SIGQUIT and blocks the signals in the thread
 // that starts it, for a signal thread of its own. The panel's own handling of the termination
 // signals stays: the actions and this thread's mask are put back as they were, and TANGO's
-// threads, started meanwhile, keep them blocked.
+// threads, started meanwhile, keep them blocked. SIGPIPE stays ignored, as omniORB sets it:
+// its sockets rely on that when a client goes away mid-reply.
 class SignalsKept {
   public:
     SignalsKept() {

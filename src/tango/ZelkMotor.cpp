@@ -82,7 +82,8 @@ void ZelkMotor::signal_handler(long signo) {
 }
 
 void ZelkMotor::init_device() {
-    for (const int signal : {SIGINT, SIGTERM}) {
+    // The termination signals TANGO's signal thread waits for; it drops SIGHUP itself.
+    for (const int signal : {SIGINT, SIGTERM, SIGQUIT}) {
         register_signal(signal);
     }
     // Pushed by the device itself whenever the panel's state or position changes, so that

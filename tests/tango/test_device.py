@@ -123,18 +123,20 @@ def tangos_signal_thread(pid):
 
 class TerminationSignals(unittest.TestCase):
     def test_one_that_tangos_signal_thread_takes_ends_the_panel_as_its_own(self):
-        port = free_port()
         env = {k: v for k, v in os.environ.items() if k != "TANGO_HOST"}
-        panel = Panel(PANEL, ["--tango", DEVICE, "--tango-port", str(port)], env)
-        try:
-            connect(f"tango://127.0.0.1:{port}/{DEVICE}#dbase=no")
-            # A signal sent to that thread's id is delivered to it first.
-            os.kill(tangos_signal_thread(panel.process.pid), signal.SIGTERM)
-            panel.process.wait(timeout=20)
-        finally:
-            status, output = panel.end() if panel.process.poll() is None else (
-                panel.process.returncode, panel.process.communicate()[0])
-        self.assertEqual(status, 128 + 15, output)
+        for number in (signal.SIGTERM, signal.SIGINT, signal.SIGQUIT):
+            with self.subTest(signal=number.name):
+                port = free_port()
+                panel = Panel(PANEL, ["--tango", DEVICE, "--tango-port", str(port)], env)
+                try:
+                    connect(f"tango://127.0.0.1:{port}/{DEVICE}#dbase=no")
+                    # A signal sent to that thread's id is delivered to it first.
+                    os.kill(tangos_signal_thread(panel.process.pid), number)
+                    panel.process.wait(timeout=20)
+                finally:
+                    status, output = panel.end() if panel.process.poll() is None else (
+                        panel.process.returncode, panel.process.communicate()[0])
+                self.assertEqual(status, 128 + number, output)
 
 
 class WrongOptions(unittest.TestCase):
