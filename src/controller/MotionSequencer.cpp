@@ -68,9 +68,10 @@ void MotionSequencer::whenIdle(RefreshGate::Action kind, std::function<void()> a
     }
     gate_.whenIdle(kind, [this, action = std::move(action)] {
         // The release would send its stop over the new connection, to a device that does not
-        // move. No events run between this stop and the change: a press there would jog on
-        // the connection about to close. The change's own refresh reports a stop that failed.
-        if (motion_ == Motion::Jogging) {
+        // move; so would a close while a stop is owed. No events run between this stop and the
+        // change: a press there would jog on the connection about to close. The change's own
+        // refresh reports a stop that failed.
+        if (motion_ == Motion::Jogging || motion_ == Motion::StopOwed) {
             enter(endMotion() ? Motion::Idle : Motion::StopFailed, 0);
         }
         action();
@@ -190,7 +191,8 @@ void MotionSequencer::stop() {
 }
 
 void MotionSequencer::stopForExit(bool readBack) {
-    const bool held = motion_ == Motion::Jogging || motion_ == Motion::Awaiting;
+    const bool held = motion_ == Motion::Jogging || motion_ == Motion::Awaiting ||
+                      motion_ == Motion::StopFailed || motion_ == Motion::StopOwed;
     const bool sent = !held || endMotion();
     gate_.cancelMovesAndDialogs();
     if (!readBack) {
@@ -225,7 +227,7 @@ void MotionSequencer::refreshed(AxisState state) {
     if (motion_ == Motion::StopFailed) {
         // The axis may still run: say so rather than what the refresh read.
         panel_.showStatus(kSendErrorText);
-        enter(Motion::Idle, kTimerAsIs);
+        enter(Motion::StopOwed, kTimerAsIs);
     } else if (motion_ == Motion::Settling) {
         if (state == AxisState::Moving && panel_.now() < settleUntil_) {
             enter(Motion::Settling, kSettleRefreshMs);
