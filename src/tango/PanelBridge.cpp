@@ -3,10 +3,8 @@
 #include <QCoreApplication>
 #include <QEvent>
 
-#include <atomic>
 #include <condition_variable>
 #include <mutex>
-#include <thread>
 #include <utility>
 
 namespace zelk::tango {
@@ -16,8 +14,6 @@ using remote::Result;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-constexpr std::chrono::microseconds kSpinFor{100};
 
 // A request carried to the panel's thread: posted from a TANGO thread, run by the bridge when
 // the panel's event loop delivers it.
@@ -72,8 +68,6 @@ struct PanelBridge::Call {
     enum class Stage { Queued, Running, Done, Dropped, Overtaken };
     Stage stage = Stage::Queued;
     Result result;
-    // Done, read without the lock while the TANGO thread spins.
-    std::atomic<bool> finished{false};
 };
 
 PanelBridge::PanelBridge(CommandCore& core, std::string who) : link_(std::make_shared<Link>()) {
@@ -197,7 +191,6 @@ PanelBridge::carry(const std::shared_ptr<Call>& call, bool whenIdle,
             }
             if (whenIdle && link->core->stops() != stopsOnArrival) {
                 call->stage = Call::Stage::Overtaken;
-                call->finished = true;
                 link->changed.notify_all();
                 return;
             }
@@ -210,7 +203,6 @@ PanelBridge::carry(const std::shared_ptr<Call>& call, bool whenIdle,
             call->result = result;
             call->stage = Call::Stage::Done;
         }
-        call->finished = true;
         link->changed.notify_all();
     };
     QCoreApplication::postEvent(this, new Carrying([link, whenIdle, runHere = std::move(runHere)] {
@@ -224,11 +216,6 @@ PanelBridge::carry(const std::shared_ptr<Call>& call, bool whenIdle,
                                     }
                                 }));
 
-    // The panel's thread usually answers within tens of microseconds: waiting for it awake
-    // saves the wake-up of a sleeping thread.
-    for (const auto until = Clock::now() + kSpinFor; !call->finished && Clock::now() < until;) {
-        std::this_thread::yield();
-    }
     std::unique_lock lock(link->mutex);
     const auto settled = [&] {
         return call->stage == Call::Stage::Done || call->stage == Call::Stage::Overtaken ||
