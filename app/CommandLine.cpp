@@ -11,6 +11,9 @@ CommandLine::CommandLine(std::string program, QString description)
     : program_(std::move(program)), description_(std::move(description)) {
     addValue("trace", "FILE",
              "Write every driver call to FILE, one line per call ('-': standard error).", trace_);
+    addValue("language", "ja|en",
+             "Show the windows in Japanese (ja) or English (en) instead of the system's language.",
+             language_);
 }
 
 void CommandLine::addFlag(const QString& name, const QString& description, bool& given) {
@@ -70,6 +73,10 @@ std::optional<int> CommandLine::parse(const QStringList& arguments, std::ostream
             return fail(QString("Empty value for '--%1'.").arg(binding.option.names().first()));
         }
         binding.take(value);
+    }
+    if (language_ && *language_ != "ja" && *language_ != "en") {
+        return fail(
+            QString("Unknown language '%1' (ja or en).").arg(QString::fromStdString(*language_)));
     }
     return std::nullopt;
 }

@@ -35,6 +35,8 @@ class CommandLine {
     [[nodiscard]] const std::string& program() const { return program_; }
     // The file given with --trace ("-": standard error).
     [[nodiscard]] const std::optional<std::string>& trace() const { return trace_; }
+    // The language given with --language: "ja" or "en".
+    [[nodiscard]] const std::optional<std::string>& language() const { return language_; }
 
   private:
     struct Binding {
@@ -46,6 +48,7 @@ class CommandLine {
     QString description_;
     std::vector<Binding> bindings_;
     std::optional<std::string> trace_;
+    std::optional<std::string> language_;
 };
 
 } // namespace zelk::app

@@ -47,5 +47,5 @@ int main(int argc, char** argv) {
         traced =
             zelk::trace::TracingDriver::toFile(commandLine.program(), *path, *driver, std::cerr);
     }
-    return zelk::panel::runPanel(argc, argv, traced ? *traced : *driver);
+    return zelk::panel::runPanel(argc, argv, traced ? *traced : *driver, commandLine.language());
 }

@@ -31,5 +31,5 @@ int main(int argc, char** argv) {
             return zelk::simview::showBeside(bus.controller(), panel);
         };
     }
-    return zelk::panel::runPanel(argc, argv, traced ? *traced : bus, view);
+    return zelk::panel::runPanel(argc, argv, traced ? *traced : bus, commandLine.language(), view);
 }

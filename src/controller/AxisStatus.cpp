@@ -13,13 +13,13 @@ struct Rule {
 // Tested in order; a rule holds when all bits of its mask are set.
 constexpr std::array<Rule, 5> kRules{{
     {0x80, kMovingText},
-    {0x40, "原点検出"},
-    {0x18, "ステージ未接続"},
-    {0x10, "ＣＷリミット検出"},
-    {0x08, "ＣＣＷリミット検出"},
+    {0x40, QT_TRANSLATE_NOOP("PanelText", "原点検出")},
+    {0x18, QT_TRANSLATE_NOOP("PanelText", "ステージ未接続")},
+    {0x10, QT_TRANSLATE_NOOP("PanelText", "ＣＷリミット検出")},
+    {0x08, QT_TRANSLATE_NOOP("PanelText", "ＣＣＷリミット検出")},
 }};
 
-constexpr std::string_view kStoppedText = "停止";
+constexpr std::string_view kStoppedText = QT_TRANSLATE_NOOP("PanelText", "停止");
 
 } // namespace
 

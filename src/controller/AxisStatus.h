@@ -1,14 +1,19 @@
 #pragma once
 
+#include "gpib/PanelText.h"
+
 #include <cstdint>
 #include <string_view>
 
 namespace zelk::controller {
 
-inline constexpr std::string_view kSendErrorText = "ＧＰＩＢ送信エラー発生";
-inline constexpr std::string_view kReceiveErrorText = "ＧＰＩＢ受信エラー発生";
-inline constexpr std::string_view kAxisUnavailableText = "軸選択不可能";
-inline constexpr std::string_view kMovingText = "動作中";
+inline constexpr std::string_view kSendErrorText =
+    QT_TRANSLATE_NOOP("PanelText", "ＧＰＩＢ送信エラー発生");
+inline constexpr std::string_view kReceiveErrorText =
+    QT_TRANSLATE_NOOP("PanelText", "ＧＰＩＢ受信エラー発生");
+inline constexpr std::string_view kAxisUnavailableText =
+    QT_TRANSLATE_NOOP("PanelText", "軸選択不可能");
+inline constexpr std::string_view kMovingText = QT_TRANSLATE_NOOP("PanelText", "動作中");
 
 // The axis query's first byte has this bit set when the axis can be selected.
 inline constexpr std::uint8_t kAxisSelectable = 0x80;

@@ -3,6 +3,7 @@
 #include "controller/AxisStatus.h"
 #include "controller/Commands.h"
 #include "controller/Numbers.h"
+#include "gpib/PanelText.h"
 
 #include <array>
 #include <string>
@@ -20,10 +21,10 @@ struct EntryCheck {
 // In this order; the speeds are checked for every move, the step amount for step moves and
 // origin returns alike.
 constexpr std::array<EntryCheck, 4> kChecks{{
-    {Entry::InitialSpeed, 10, 9999, "初速度が不正です"},
-    {Entry::Rate, 1, 9999, "加減速レートが不正です"},
-    {Entry::DriveSpeed, 1, 999999, "駆動速度が不正です"},
-    {Entry::Step, 0, 8000000, "移動量が不正です"},
+    {Entry::InitialSpeed, 10, 9999, QT_TRANSLATE_NOOP("PanelText", "初速度が不正です")},
+    {Entry::Rate, 1, 9999, QT_TRANSLATE_NOOP("PanelText", "加減速レートが不正です")},
+    {Entry::DriveSpeed, 1, 999999, QT_TRANSLATE_NOOP("PanelText", "駆動速度が不正です")},
+    {Entry::Step, 0, 8000000, QT_TRANSLATE_NOOP("PanelText", "移動量が不正です")},
 }};
 constexpr std::size_t kSpeedChecks = 3;
 

@@ -4,13 +4,16 @@
 #include "panel/ZelkControl.h"
 
 #include <QApplication>
+#include <QLocale>
 
 namespace zelk::panel {
 
 int runPanel(int& argc, char** argv, controller::GpibDriver& driver,
-             const CompanionWindow& companion) {
+             const std::optional<std::string>& language, const CompanionWindow& companion) {
     QApplication app(argc, argv);
     configureApplication();
+    const Translations translations(chooseLanguage(
+        language ? languageNamed(*language) : std::nullopt, QLocale::system().uiLanguages()));
     // Watching from before the first open: a termination during the start-up still finds the
     // connection and closes it.
     TerminationWatch watch;

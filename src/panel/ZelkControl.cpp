@@ -1,6 +1,7 @@
 #include "panel/ZelkControl.h"
 
 #include "controller/Numbers.h"
+#include "gpib/PanelText.h"
 #include "panel/Termination.h"
 #include "panel/WindowSetup.h"
 #include "panel/dlgSetPosition.h"
@@ -13,8 +14,10 @@
 namespace zelk::panel {
 namespace {
 
-QString utf8(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+// A text of the layers below, in the language of the windows; a text without a translation
+// (a position) as it is.
+QString translated(std::string_view text) {
+    return QCoreApplication::translate(gpib::kPanelTextContext, std::string(text).c_str());
 }
 
 struct MoveStyleLook {
@@ -24,9 +27,10 @@ struct MoveStyleLook {
     bool originEnabled;
 };
 
-constexpr const char* kPlusCaption = "移動（＋）＞";
-constexpr const char* kMinusCaption = "＜（－）移動";
-constexpr const char* kOriginCaption = "原点復帰開始";
+constexpr const char* kPlusCaption = QT_TRANSLATE_NOOP("zelk::panel::ZelkControl", "移動（＋）＞");
+constexpr const char* kMinusCaption = QT_TRANSLATE_NOOP("zelk::panel::ZelkControl", "＜（－）移動");
+constexpr const char* kOriginCaption =
+    QT_TRANSLATE_NOOP("zelk::panel::ZelkControl", "原点復帰開始");
 
 // By option index: continuous move, step move, origin return.
 constexpr std::array<MoveStyleLook, 3> kMoveStyleLooks{{
@@ -144,8 +148,8 @@ void ZelkControl::optMoveStyle_Click(int index) {
         return;
     }
     const MoveStyleLook& look = kMoveStyleLooks.at(static_cast<std::size_t>(index));
-    ui_->btnMove_0->setText(QString::fromUtf8(look.plusCaption));
-    ui_->btnMove_1->setText(QString::fromUtf8(look.minusCaption));
+    ui_->btnMove_0->setText(tr(look.plusCaption));
+    ui_->btnMove_1->setText(tr(look.minusCaption));
     ui_->txtStep->setEnabled(look.stepEnabled);
     look.stepEnabled ? setWindowBackground(*ui_->txtStep) : setButtonFaceBackground(*ui_->txtStep);
     ui_->cmbOrg->setEnabled(look.originEnabled);
@@ -184,10 +188,10 @@ void ZelkControl::closeEvent(QCloseEvent* event) {
 }
 
 void ZelkControl::showStatus(std::string_view text) {
-    ui_->txtStatus->setText(utf8(text));
+    ui_->txtStatus->setText(translated(text));
 }
 void ZelkControl::showPosition(std::string_view text) {
-    ui_->txtPosition->setText(utf8(text));
+    ui_->txtPosition->setText(translated(text));
 }
 
 controller::MoveStyle ZelkControl::moveStyle() {
@@ -236,7 +240,7 @@ bool ZelkControl::NumberCheck(QLineEdit* ctlText, std::int32_t lLow, std::int32_
 }
 
 void ZelkControl::showMessage(std::string_view text) {
-    presentMessage(utf8(text));
+    presentMessage(translated(text));
 }
 
 void ZelkControl::presentMessage(const QString& text) {

@@ -4,6 +4,7 @@
 #include "panel/ZelkControl.h"
 #include "ui_dlgSetPosition.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 
 namespace zelk::panel {
@@ -30,7 +31,10 @@ void dlgSetPosition::OKButton_Click() {
         hide();
         return;
     }
-    checker_.presentMessage(QStringLiteral("ポジションの入力が間違っています。"));
+    // The context of the form's texts (a namespace in the class name is lost on the translation
+    // tools, so it is given here).
+    checker_.presentMessage(QCoreApplication::translate("zelk::panel::dlgSetPosition",
+                                                        "ポジションの入力が間違っています。"));
 }
 
 void dlgSetPosition::keyPressEvent(QKeyEvent* event) {

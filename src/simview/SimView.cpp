@@ -3,6 +3,7 @@
 #include "simview/ViewLayout.h"
 #include "simview/ViewPainting.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
@@ -19,7 +20,7 @@ constexpr int kGapBesidePanel = 8;
 
 SimView::SimView(const sim::SimController& controller, QWidget* parent)
     : QWidget(parent), controller_(controller), shown_(controller.snapshot()) {
-    setWindowTitle(QStringLiteral("Zelk simulated controller"));
+    setWindowTitle(QCoreApplication::translate("SimView", "Zelk simulated controller"));
     setFixedSize(layout::viewSize());
     // The view paints every pixel itself.
     setAttribute(Qt::WA_OpaquePaintEvent);
