@@ -128,7 +128,7 @@
     </message>
     <message>
         <source>原点復帰</source>
-        <translation>Origin return</translation>
+        <translation>To origin</translation>
     </message>
     <message>
         <source>ｽﾃｯﾌﾟ移動</source>
@@ -152,15 +152,15 @@
     </message>
     <message>
         <source>駆動速度（F)：</source>
-        <translation>Drive speed (F):</translation>
+        <translation>Drive speed (F)</translation>
     </message>
     <message>
         <source>加減速ﾚｰﾄ(R)：</source>
-        <translation>Accel. rate (R):</translation>
+        <translation>Accel. rate (R)</translation>
     </message>
     <message>
         <source>初速度(L)：</source>
-        <translation>Initial speed (L):</translation>
+        <translation>Initial speed (L)</translation>
     </message>
     <message>
         <source>ｺﾝﾄﾛｰﾗ設定</source>
@@ -192,23 +192,23 @@
     </message>
     <message>
         <source>駆動軸：</source>
-        <translation>Axis:</translation>
+        <translation>Axis</translation>
     </message>
     <message>
         <source>GPIBｱﾄﾞﾚｽ：</source>
-        <translation>GPIB address:</translation>
+        <translation>GPIB address</translation>
     </message>
     <message>
         <source>GPIBﾎﾞｰﾄﾞ番号：</source>
-        <translation>GPIB board:</translation>
+        <translation>GPIB board</translation>
     </message>
     <message>
         <source>ステータス：</source>
-        <translation>Status:</translation>
+        <translation>Status</translation>
     </message>
     <message>
         <source>ポジション：</source>
-        <translation>Position:</translation>
+        <translation>Position</translation>
     </message>
     <message>
         <source>移動（＋）＞</source>
@@ -220,7 +220,7 @@
     </message>
     <message>
         <source>原点復帰開始</source>
-        <translation>Return to origin</translation>
+        <translation>Go to origin</translation>
     </message>
 </context>
 <context>
