@@ -60,6 +60,41 @@ TEST(CommandLine, ParsesTheOptionsOrEndsWithItsStatus) {
     }
 }
 
+TEST(CommandLine, TakesJapaneseOrEnglishAsTheLanguage) {
+    struct Case {
+        QStringList arguments;
+        std::optional<int> status;
+        std::optional<std::string> language;
+        std::string err;
+    };
+    const std::vector<Case> cases{
+        {{}, std::nullopt, std::nullopt, ""},
+        {{"--language", "ja"}, std::nullopt, "ja", ""},
+        {{"--language=en"}, std::nullopt, "en", ""},
+        {{"--language", "de"},
+         2,
+         std::nullopt,
+         "zelk-panel-sim: Unknown language 'de' (ja or en)." + kTry},
+        {{"--language", "EN"},
+         2,
+         std::nullopt,
+         "zelk-panel-sim: Unknown language 'EN' (ja or en)." + kTry},
+        {{"--language="}, 2, std::nullopt, "zelk-panel-sim: Empty value for '--language'." + kTry},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(" ").toStdString());
+        CommandLine commandLine("zelk-panel-sim", "The panel.");
+        std::ostringstream out;
+        std::ostringstream err;
+        EXPECT_EQ(commandLine.parse(QStringList{"zelk-panel-sim"} + c.arguments, out, err),
+                  c.status);
+        EXPECT_EQ(err.str(), c.err);
+        if (!c.status) {
+            EXPECT_EQ(commandLine.language(), c.language);
+        }
+    }
+}
+
 TEST(CommandLine, TheHelpListsEveryOption) {
     CommandLine commandLine("zelk-panel", "The panel.");
     std::optional<std::string> adapter;
@@ -67,8 +102,8 @@ TEST(CommandLine, TheHelpListsEveryOption) {
     std::ostringstream out;
     std::ostringstream err;
     EXPECT_EQ(commandLine.parse({"zelk-panel", "--help"}, out, err), 0);
-    for (const char* line :
-         {"  -h, --help ", "  -v, --version ", "  --trace <FILE> ", "  --adapter <PORT> "}) {
+    for (const char* line : {"  -h, --help ", "  -v, --version ", "  --trace <FILE> ",
+                             "  --language <ja|en> ", "  --adapter <PORT> "}) {
         EXPECT_NE(out.str().find(line), std::string::npos) << line << " in\n" << out.str();
     }
 }
