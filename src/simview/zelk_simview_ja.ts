@@ -5,7 +5,7 @@
     <name>SimView</name>
     <message>
         <source>Zelk simulated controller</source>
-        <translation>Zelk 模擬コントローラ</translation>
+        <translation>Zelk シミュレーションコントローラ</translation>
     </message>
     <message>
         <source>serial poll</source>

@@ -29,7 +29,7 @@ TEST(ViewLanguage, WithTheJapaneseTranslationTheTitleAndTheTextsReadInJapanese) 
     QCoreApplication::removeTranslator(&japanese);
 
     EXPECT_EQ(english.windowTitle(), "Zelk simulated controller");
-    EXPECT_EQ(view.windowTitle(), "Zelk 模擬コントローラ");
+    EXPECT_EQ(view.windowTitle(), "Zelk シミュレーションコントローラ");
     EXPECT_NE(translated, picture(english)) << "the painted texts are the same in both languages";
 }
 
