@@ -1,5 +1,6 @@
 #include "panel/RunPanel.h"
 
+#include "panel/Language.h"
 #include "panel/Termination.h"
 #include "panel/ZelkControl.h"
 

@@ -1,12 +1,13 @@
 #pragma once
 
 #include "controller/PanelLogic.h"
-#include "panel/Language.h"
 
 #include <QWidget>
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace zelk::panel {
 
