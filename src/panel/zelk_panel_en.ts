@@ -5,7 +5,7 @@
     <name>PanelText</name>
     <message>
         <source>範囲外</source>
-        <translation>Out of range</translation>
+        <translation>Overflow</translation>
     </message>
     <message>
         <source>原点検出</source>
@@ -140,7 +140,7 @@
     </message>
     <message>
         <source>ﾊﾟﾙｽ</source>
-        <translation>pulses</translation>
+        <translation>pulse</translation>
     </message>
     <message>
         <source>駆動速度設定</source>
@@ -152,15 +152,15 @@
     </message>
     <message>
         <source>駆動速度（F)：</source>
-        <translation>Drive speed (F)</translation>
+        <translation>Drive (F)</translation>
     </message>
     <message>
         <source>加減速ﾚｰﾄ(R)：</source>
-        <translation>Accel. rate (R)</translation>
+        <translation>Accel. (R)</translation>
     </message>
     <message>
         <source>初速度(L)：</source>
-        <translation>Initial speed (L)</translation>
+        <translation>Initial (L)</translation>
     </message>
     <message>
         <source>ｺﾝﾄﾛｰﾗ設定</source>

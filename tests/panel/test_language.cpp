@@ -91,7 +91,7 @@ const TextCase kTexts[] = {
      "デバイスが見つかりません", "Device not found"},
     {"out of range",
      [](FakeDriver& bus) { answer(bus, static_cast<char>(0x80), 0, "99999999999"); }, kNothing,
-     Field::Position, "範囲外", "Out of range"},
+     Field::Position, "範囲外", "Overflow"},
     {"initial speed", kHealthy, moveWith("txtLSpeed", "9"), Field::Message, "初速度が不正です",
      "Initial speed must be a whole number from 10 to 9999"},
     {"rate", kHealthy, moveWith("txtRate", "0"), Field::Message, "加減速レートが不正です",
@@ -174,7 +174,7 @@ TEST(LanguageTest, TheWindowsReadInEachLanguageAndNothingIsClipped) {
         QStringList messages;
         const auto window = showPanel(bus, pause, messages);
         const char* const title[] = {"Zelkｺﾝﾄﾛｰﾗ・ｻﾝﾌﾟﾙﾌﾟﾛｸﾞﾗﾑ", "Zelk Controller Sample Program"};
-        const char* const initial[] = {"初速度(L)：", "Initial speed (L)"};
+        const char* const initial[] = {"初速度(L)：", "Initial (L)"};
         EXPECT_EQ(window->windowTitle(), title[i]);
         EXPECT_EQ(control<QLabel>(*window, "Label4")->text(), initial[i]);
         for (const Caption& c : captions) {
