@@ -1,6 +1,6 @@
 #include "ListPick.h"
 #include "PanelFixture.h"
-#include "TextFit.h"
+#include "ClippedTexts.h"
 #include "panel/Language.h"
 
 #include <functional>
