@@ -1,6 +1,8 @@
+// The windows in Japanese and in English: every status text and message in each language, every
+// text within its control, and the same lines on the bus whatever the language.
+#include "ClippedTexts.h"
 #include "ListPick.h"
 #include "PanelFixture.h"
-#include "ClippedTexts.h"
 #include "panel/Language.h"
 
 #include <functional>
