@@ -7,24 +7,31 @@
 
 namespace zelk::app {
 
-CommandLine::CommandLine(std::string program, QString description)
+CommandLine::CommandLine(std::string program, QString description, const QString& traceDescription)
     : program_(std::move(program)), description_(std::move(description)) {
-    addValue("trace", "FILE",
-             "Write every driver call to FILE, one line per call ('-': standard error).", trace_);
+    addValue("trace", "FILE", traceDescription, trace_);
+}
+
+void CommandLine::addLanguage() {
     addValue("language", "ja|en",
              "Show the windows in Japanese (ja) or English (en) instead of the system's language.",
-             language_);
+             language_, [](const QString& value) {
+                 return value == "ja" || value == "en" ? QString() : QStringLiteral("ja or en");
+             });
 }
 
 void CommandLine::addFlag(const QString& name, const QString& description, bool& given) {
     bindings_.push_back({QCommandLineOption(name, description),
-                         [&given](const QString& /*value*/) { given = true; }});
+                         [&given](const QString& /*value*/) { given = true; },
+                         {}});
 }
 
 void CommandLine::addValue(const QString& name, const QString& valueName,
-                           const QString& description, std::optional<std::string>& value) {
+                           const QString& description, std::optional<std::string>& value,
+                           Check check) {
     bindings_.push_back({QCommandLineOption(name, description, valueName),
-                         [&value](const QString& given) { value = given.toStdString(); }});
+                         [&value](const QString& given) { value = given.toStdString(); },
+                         std::move(check)});
 }
 
 std::optional<int> CommandLine::parse(const QStringList& arguments, std::ostream& out,
@@ -67,16 +74,21 @@ std::optional<int> CommandLine::parse(const QStringList& arguments, std::ostream
         if (!parser.isSet(binding.option)) {
             continue;
         }
+        const QString name = binding.option.names().first();
         const bool takesValue = !binding.option.valueName().isEmpty();
+        if (takesValue && parser.values(binding.option).size() > 1) {
+            return fail(QString("More than one value for '--%1'.").arg(name));
+        }
         const QString value = takesValue ? parser.value(binding.option) : QString();
         if (takesValue && value.isEmpty()) {
-            return fail(QString("Empty value for '--%1'.").arg(binding.option.names().first()));
+            return fail(QString("Empty value for '--%1'.").arg(name));
+        }
+        if (binding.check) {
+            if (const QString why = binding.check(value); !why.isEmpty()) {
+                return fail(QString("Bad value '%1' for '--%2': %3.").arg(value, name, why));
+            }
         }
         binding.take(value);
-    }
-    if (language_ && *language_ != "ja" && *language_ != "en") {
-        return fail(
-            QString("Unknown language '%1' (ja or en).").arg(QString::fromStdString(*language_)));
     }
     return std::nullopt;
 }

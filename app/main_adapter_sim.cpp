@@ -1,12 +1,11 @@
 // An emulated `++` GPIB adapter with the simulated controller at address 7, served on a
 // pseudo-terminal or a loopback TCP port until SIGINT or SIGTERM.
+#include "CommandLine.h"
 #include "adapter_sim/AdapterServer.h"
-
-#include <QCommandLineParser>
-#include <QCoreApplication>
+#include "trace/TraceSink.h"
+#include "trace/TraceText.h"
 
 #include <csignal>
-#include <cstdio>
 #include <exception>
 #include <iostream>
 #include <memory>
@@ -17,95 +16,79 @@ using zelk::adapter_sim::ServerOptions;
 using zelk::adapter_sim::Transport;
 
 constexpr double kMaxLatencyMs = 1000;
+constexpr uint kMaxPort = 65535;
 
-[[noreturn]] void usageError(const QString& text) {
-    std::cerr << "zelk-adapter-sim: " << text.toStdString() << " (see --help)\n";
-    std::exit(2);
-}
-
-// Each byte of the host's side, printable ones as they are and the rest in hexadecimal.
-void trace(bool fromHost, std::string_view bytes) {
-    std::string line = fromHost ? "host> " : "host< ";
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte < 0x7F) {
-            line += c;
-        } else {
-            constexpr const char* kDigits = "0123456789ABCDEF";
-            line += {'<', kDigits[byte >> 4], kDigits[byte & 0xF], '>'};
-        }
-    }
-    std::cerr << line << '\n';
-}
-
-ServerOptions parse(const QCoreApplication& app) {
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        "An emulated ++ GPIB adapter with the simulated Zelk controller at address 7.\n"
-        "Prints the pseudo-terminal's device or the TCP address on standard output, then\n"
-        "serves one host at a time until SIGINT or SIGTERM.");
-    const auto help = parser.addHelpOption();
-    const auto version = parser.addVersionOption();
-    const QCommandLineOption pty("pty", "Serve on a pseudo-terminal, as a USB adapter (default).");
-    const QCommandLineOption link("link", "Keep a symbolic link to the pseudo-terminal at <path>.",
-                                  "path");
-    const QCommandLineOption tcp("tcp",
-                                 "Serve on 127.0.0.1:<port>, as an Ethernet adapter; 0 "
-                                 "takes any free port.",
-                                 "port");
-    const QCommandLineOption latency("latency",
-                                     "Round-trip latency of every answer in ms (default 1; 16 "
-                                     "is a USB-serial chip's default latency timer).",
-                                     "ms", "1");
-    const QCommandLineOption traced("trace", "Print the bytes on the host's side on stderr.");
-    parser.addOptions({pty, link, tcp, latency, traced});
-    if (!parser.parse(app.arguments())) {
-        usageError(parser.errorText());
-    }
-    if (parser.isSet(help)) {
-        parser.showHelp(0);
-    }
-    if (parser.isSet(version)) {
-        parser.showVersion();
-    }
-    if (!parser.positionalArguments().isEmpty()) {
-        usageError("unexpected argument " + parser.positionalArguments().front());
-    }
-
-    ServerOptions options;
-    if (parser.isSet(tcp)) {
-        if (parser.isSet(pty) || parser.isSet(link)) {
-            usageError("--tcp serves no pseudo-terminal");
-        }
-        bool ok = false;
-        const uint port = parser.value(tcp).toUInt(&ok);
-        if (!ok || port > 65535) {
-            usageError("bad TCP port " + parser.value(tcp));
-        }
-        options.transport = Transport::Tcp;
-        options.tcpPort = static_cast<std::uint16_t>(port);
-    }
-    options.ptyLink = parser.value(link).toStdString();
+QString checkPort(const QString& value) {
     bool ok = false;
-    const double ms = parser.value(latency).toDouble(&ok);
-    if (!ok || ms < 0 || ms > kMaxLatencyMs) {
-        usageError("bad latency " + parser.value(latency) + " (0 to 1000 ms)");
-    }
-    options.latency =
-        std::chrono::round<std::chrono::nanoseconds>(std::chrono::duration<double, std::milli>(ms));
-    if (parser.isSet(traced)) {
-        options.trace = trace;
-    }
-    return options;
+    return value.toUInt(&ok) <= kMaxPort && ok ? QString() : QStringLiteral("0 to 65535");
 }
+
+QString checkLatency(const QString& value) {
+    bool ok = false;
+    const double ms = value.toDouble(&ok);
+    return ok && ms >= 0 && ms <= kMaxLatencyMs ? QString() : QStringLiteral("0 to 1000 ms");
+}
+
+struct Arguments {
+    bool pty = false;
+    std::optional<std::string> link;
+    std::optional<std::string> tcp;
+    std::optional<std::string> latency;
+};
 
 } // namespace
 
 int main(int argc, char** argv) {
-    const QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName("zelk-adapter-sim");
-    QCoreApplication::setApplicationVersion(QStringLiteral("0.1"));
-    const ServerOptions options = parse(app);
+    zelk::app::CommandLine commandLine(
+        "zelk-adapter-sim",
+        "An emulated ++ GPIB adapter with the simulated Zelk controller at address 7.\n"
+        "Prints the pseudo-terminal's device or the TCP address on standard output, then\n"
+        "serves one host at a time until SIGINT or SIGTERM.",
+        "Write the bytes on the host's side to FILE, one line per exchange ('-': standard "
+        "error).");
+    Arguments given;
+    commandLine.addFlag("pty", "Serve on a pseudo-terminal, as a USB adapter (default).",
+                        given.pty);
+    commandLine.addValue("link", "PATH", "Keep a symbolic link to the pseudo-terminal at PATH.",
+                         given.link);
+    commandLine.addValue("tcp", "PORT",
+                         "Serve on 127.0.0.1:PORT, as an Ethernet adapter; 0 takes any free "
+                         "port.",
+                         given.tcp, checkPort);
+    commandLine.addValue("latency", "MS",
+                         "Round-trip latency of every answer in ms (default 1; 16 is a "
+                         "USB-serial chip's default latency timer).",
+                         given.latency, checkLatency);
+    if (const auto status = commandLine.parse(argc, argv)) {
+        return *status;
+    }
+
+    ServerOptions options;
+    if (given.tcp) {
+        if (given.pty || given.link) {
+            std::cerr << "zelk-adapter-sim: --tcp serves no pseudo-terminal. Try "
+                         "'zelk-adapter-sim --help'.\n";
+            return 2;
+        }
+        options.transport = Transport::Tcp;
+        options.tcpPort = static_cast<std::uint16_t>(std::stoul(*given.tcp));
+    }
+    options.ptyLink = given.link.value_or("");
+    if (given.latency) {
+        options.latency =
+            std::chrono::round<std::chrono::nanoseconds>(std::chrono::duration<double, std::milli>(
+                QString::fromStdString(*given.latency).toDouble()));
+    }
+    std::unique_ptr<zelk::trace::FileSink> trace;
+    if (const auto& path = commandLine.trace()) {
+        trace = zelk::trace::FileSink::open(commandLine.program(), *path, std::cerr);
+        if (trace) {
+            options.trace = [&trace](bool fromHost, std::string_view bytes) {
+                trace->writeLine((fromHost ? "host> " : "host< ") +
+                                 zelk::trace::escapeBytes(bytes));
+            };
+        }
+    }
 
     // The server's thread inherits the blocked signals, so only sigwait below takes them.
     sigset_t ending;

@@ -20,6 +20,7 @@ constexpr int kUsageError = 2;
 int main(int argc, char** argv) {
     zelk::app::CommandLine commandLine("zelk-panel",
                                        "The operator panel on the GPIB driver installed here.");
+    commandLine.addLanguage();
     std::optional<std::string> adapter;
     commandLine.addValue(QStringLiteral("adapter"), QStringLiteral("PORT_OR_HOST"),
                          QStringLiteral("Reach the bus through a GPIB adapter: a serial port "

@@ -12,6 +12,7 @@
 int main(int argc, char** argv) {
     zelk::app::CommandLine commandLine(
         "zelk-panel-sim", "The operator panel on a simulated controller at board 0, address 7.");
+    commandLine.addLanguage();
     bool noView = false;
     commandLine.addFlag(QStringLiteral("no-view"),
                         QStringLiteral("Leave the view of the simulated controller closed."),

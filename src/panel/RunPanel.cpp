@@ -32,7 +32,13 @@ int runPanel(int& argc, char** argv, controller::GpibDriver& driver,
         // Closing the panel still ends the program while the companion is open.
         beside->setAttribute(Qt::WA_QuitOnClose, false);
     }
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // A termination ends the program with its own status, whichever loop it broke into: the
+    // quit of the last window closed may have come after it.
+    if (const int signal = watch.pendingSignal(); signal != 0) {
+        return TerminationWatch::exitStatus(signal);
+    }
+    return status;
 }
 
 } // namespace zelk::panel

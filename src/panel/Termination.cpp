@@ -2,17 +2,10 @@
 
 #include <QSocketNotifier>
 
-#include <array>
-#include <cerrno>
 #include <cstdlib>
 #include <utility>
 
-#ifndef _WIN32
-#include <csignal>
-#include <fcntl.h>
-#include <unistd.h>
-#endif
-
+// What every platform shares; the signals themselves are in Termination_<platform>.cpp.
 namespace zelk::panel {
 namespace {
 
@@ -29,66 +22,7 @@ void runExitStop() {
     }
 }
 
-#ifndef _WIN32
-constexpr std::array<int, 3> kSignals{SIGTERM, SIGINT, SIGHUP};
-std::array<int, 2> signalPipe{-1, -1};
-
-extern "C" void onTerminationSignal(int signal) {
-    // Only async-signal-safe work here: one byte into the pipe, errno left as it was.
-    const int savedErrno = errno;
-    const auto byte = static_cast<unsigned char>(signal);
-    [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
-    errno = savedErrno;
-}
-#endif
-
 } // namespace
-
-TerminationWatch::TerminationWatch() {
-#ifndef _WIN32
-    if (::pipe2(signalPipe.data(), O_CLOEXEC | O_NONBLOCK) != 0) {
-        return;
-    }
-    notifier_ = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
-    connect(notifier_.get(), &QSocketNotifier::activated, this, [this] { readSignal(); });
-    struct sigaction action {};
-    action.sa_handler = onTerminationSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (const int signal : kSignals) {
-        ::sigaction(signal, &action, nullptr);
-    }
-#endif
-}
-
-TerminationWatch::~TerminationWatch() {
-#ifndef _WIN32
-    if (!notifier_) {
-        return;
-    }
-    for (const int signal : kSignals) {
-        ::signal(signal, SIG_DFL);
-    }
-    notifier_.reset();
-    ::close(signalPipe[0]);
-    ::close(signalPipe[1]);
-    signalPipe = {-1, -1};
-#endif
-}
-
-bool TerminationWatch::drain() {
-    const int before = received_;
-#ifndef _WIN32
-    // The pipe is emptied every time, or its notifier would fire again and again.
-    unsigned char byte = 0;
-    while (notifier_ && ::read(signalPipe[0], &byte, 1) == 1) {
-        if (received_ == 0) {
-            received_ = byte;
-        }
-    }
-#endif
-    return before == 0 && received_ != 0;
-}
 
 int TerminationWatch::pendingSignal() {
     drain();

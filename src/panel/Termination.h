@@ -9,9 +9,10 @@ class QSocketNotifier;
 
 namespace zelk::panel {
 
-// Turns SIGTERM, SIGINT and SIGHUP (a logout, a closed terminal, `kill`, a shutdown) into a
-// signal of the event loop, so that the program can stop the axis and close the connection
-// before it ends. The handler itself only writes the signal's number into a pipe.
+// Turns SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM and SIGPIPE (a logout, a
+// closed terminal, Ctrl-\, `kill`, a shutdown, a reader gone) into a signal of the event loop,
+// so that the program can stop the axis and close the connection before it ends. The handler
+// itself only writes the signal's number into a pipe.
 class TerminationWatch final : public QObject {
     Q_OBJECT
 

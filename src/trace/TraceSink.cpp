@@ -1,13 +1,16 @@
 #include "trace/TraceSink.h"
 
-#include <cerrno>
-#include <cstring>
-#include <ostream>
-#include <utility>
+#include "trace/TraceFile.h"
 
-#if !defined(_WIN32)
-#include <csignal>
-#endif
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <mutex>
+#include <ostream>
+#include <thread>
+#include <utility>
 
 namespace zelk::trace {
 namespace {
@@ -15,7 +18,10 @@ namespace {
 void report(std::ostream& diagnostics, std::string_view program, std::string_view failure,
             std::string_view path, int error, std::string_view consequence) {
     diagnostics << program << ": cannot " << failure << " the trace file " << path;
-    if (error != 0) {
+    std::error_code ignored;
+    if (error == ENXIO && std::filesystem::is_fifo(path, ignored)) {
+        diagnostics << ": a FIFO without a reader";
+    } else if (error != 0) {
         diagnostics << ": " << std::strerror(error);
     }
     diagnostics << "; " << consequence << std::endl;
@@ -23,45 +29,127 @@ void report(std::ostream& diagnostics, std::string_view program, std::string_vie
 
 } // namespace
 
-std::unique_ptr<FileSink> FileSink::open(std::string_view program, const std::string& path,
-                                         std::ostream& diagnostics) {
-#if !defined(_WIN32)
-    // A trace piped to a reader that has gone must fail the write, not end the program.
-    std::signal(SIGPIPE, SIG_IGN);
-#endif
-    if (path == "-") {
-        return std::unique_ptr<FileSink>(new FileSink(stderr, false, program, path, diagnostics));
+// What the caller's thread and the writing thread share. The lock is never held during a
+// write to the file, so the caller never waits for the file.
+struct FileSink::Shared {
+    Shared(int fd, bool isOwned, std::string_view programName, std::string filePath,
+           std::ostream& stream, std::size_t lines)
+        : descriptor(fd), owned(isOwned), program(programName), path(std::move(filePath)),
+          diagnostics(stream), capacity(lines) {}
+
+    void run();
+
+    const int descriptor;
+    const bool owned;
+    const std::string program;
+    const std::string path;
+    std::ostream& diagnostics;
+    const std::size_t capacity;
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<std::string> queue;
+    std::size_t dropped = 0;
+    bool failed = false;
+    bool closing = false;
+    bool done = false;
+    bool reporting = false; // writing to `diagnostics`, which must outlive this
+    bool abandoned = false; // the sink is gone: `diagnostics` may be too
+};
+
+void FileSink::Shared::run() {
+    file::blockSignalsOfThisThread();
+    std::unique_lock lock(mutex);
+    for (;;) {
+        changed.wait(lock, [this] { return !queue.empty() || closing; });
+        if (queue.empty()) {
+            break;
+        }
+        std::string text;
+        for (const std::string& line : queue) {
+            text += line;
+            text += '\n';
+        }
+        queue.clear();
+        lock.unlock();
+        int error = 0;
+        const bool written = file::writeAll(descriptor, text, error);
+        lock.lock();
+        if (!written && !failed) {
+            failed = true;
+            queue.clear();
+            if (!abandoned) {
+                reporting = true;
+                lock.unlock();
+                report(diagnostics, program, "write", path, error, "the trace ends here");
+                lock.lock();
+                reporting = false;
+                changed.notify_all();
+            }
+        }
     }
-    std::FILE* file = std::fopen(path.c_str(), "w");
-    if (file == nullptr) {
-        report(diagnostics, program, "open", path, errno, "the panel runs without a trace");
-        return nullptr;
+    done = true;
+    changed.notify_all();
+    lock.unlock();
+    if (owned) {
+        file::close(descriptor);
     }
-    return std::unique_ptr<FileSink>(new FileSink(file, true, program, path, diagnostics));
 }
 
-FileSink::FileSink(std::FILE* file, bool owned, std::string_view program, std::string path,
-                   std::ostream& diagnostics)
-    : file_(file), owned_(owned), program_(program), path_(std::move(path)),
-      diagnostics_(diagnostics) {}
+std::unique_ptr<FileSink> FileSink::open(std::string_view program, const std::string& path,
+                                         std::ostream& diagnostics, std::size_t queueLines) {
+    int descriptor = file::kStandardError;
+    const bool owned = path != "-";
+    if (owned) {
+        int error = 0;
+        descriptor = file::openForWriting(path, error);
+        if (descriptor < 0) {
+            report(diagnostics, program, "open", path, error, "the panel runs without a trace");
+            return nullptr;
+        }
+    }
+    return std::unique_ptr<FileSink>(new FileSink(
+        std::make_shared<Shared>(descriptor, owned, program, path, diagnostics, queueLines)));
+}
+
+FileSink::FileSink(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {
+    std::thread([shared = shared_] { shared->run(); }).detach();
+}
 
 FileSink::~FileSink() {
-    if (owned_) {
-        std::fclose(file_);
+    std::unique_lock lock(shared_->mutex);
+    if (shared_->dropped > 0) {
+        shared_->queue.push_back(droppedLine(std::exchange(shared_->dropped, 0)));
     }
+    shared_->closing = true;
+    shared_->changed.notify_all();
+    // A file that takes nothing keeps its thread; the thread keeps what it shares.
+    shared_->changed.wait_for(lock, kDrainTime, [this] { return shared_->done; });
+    shared_->abandoned = true;
+    shared_->changed.wait(lock, [this] { return !shared_->reporting; });
 }
 
 void FileSink::writeLine(std::string_view line) {
-    if (failed_) {
+    const std::scoped_lock lock(shared_->mutex);
+    Shared& s = *shared_;
+    if (s.failed || s.closing) {
         return;
     }
-    errno = 0;
-    const bool written = std::fwrite(line.data(), 1, line.size(), file_) == line.size() &&
-                         std::fputc('\n', file_) != EOF && std::fflush(file_) == 0;
-    if (!written) {
-        failed_ = true;
-        report(diagnostics_, program_, "write", path_, errno, "the trace ends here");
+    const std::size_t needed = s.dropped > 0 ? 2 : 1;
+    if (s.queue.size() + needed > s.capacity) {
+        ++s.dropped;
+        return;
     }
+    if (s.dropped > 0) {
+        s.queue.push_back(droppedLine(std::exchange(s.dropped, 0)));
+    }
+    s.queue.emplace_back(line);
+    s.changed.notify_one();
+}
+
+std::string FileSink::droppedLine(std::size_t count) {
+    return "*** " + std::to_string(count) + (count == 1 ? " line" : " lines") +
+           " dropped here: the trace file did not keep up";
 }
 
 } // namespace zelk::trace

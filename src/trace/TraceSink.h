@@ -1,6 +1,7 @@
 #pragma once
 
-#include <cstdio>
+#include <chrono>
+#include <cstddef>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -19,32 +20,40 @@ class TraceSink {
     virtual void writeLine(std::string_view line) = 0;
 };
 
-// A trace file, or standard error for the path "-". Every line is flushed as it is written, so
-// that the trace holds the last call even when the program is killed. A file that cannot be
-// written never stops the program: the first failure writes one line to `diagnostics` and the
-// trace ends there.
+// A trace file, or standard error for the path "-", written by a thread of its own: the
+// caller's thread only puts the line in a bounded queue, so a file that cannot keep up (a
+// paused terminal, a pipe nobody reads, a slow disk) never holds it back. Each line is
+// written as soon as the thread gets to it, so that the trace holds the last calls even when
+// the program is killed. When the queue is full, lines are dropped, and the next line that
+// finds room is preceded by one that says how many. A file that cannot be written never stops
+// the program: the first failure writes one line to `diagnostics` and the trace ends there.
 class FileSink final : public TraceSink {
   public:
-    // Writes one line to `diagnostics` and gives nothing when the file cannot be opened.
+    static constexpr std::size_t kQueueLines = 8192;
+    // How long the end waits for the queued lines to be written.
+    static constexpr std::chrono::seconds kDrainTime{1};
+
+    // Writes one line to `diagnostics` and gives nothing when the file cannot be opened; a
+    // FIFO without a reader is not waited for.
     static std::unique_ptr<FileSink> open(std::string_view program, const std::string& path,
-                                          std::ostream& diagnostics);
+                                          std::ostream& diagnostics,
+                                          std::size_t queueLines = kQueueLines);
 
     FileSink(const FileSink&) = delete;
     FileSink& operator=(const FileSink&) = delete;
+    // Writes what is queued, waiting at most kDrainTime for a file that does not take it.
     ~FileSink() override;
 
     void writeLine(std::string_view line) override;
 
-  private:
-    FileSink(std::FILE* file, bool owned, std::string_view program, std::string path,
-             std::ostream& diagnostics);
+    // The line that stands for `count` dropped lines.
+    static std::string droppedLine(std::size_t count);
 
-    std::FILE* file_;
-    bool owned_;
-    std::string program_;
-    std::string path_;
-    std::ostream& diagnostics_;
-    bool failed_ = false;
+  private:
+    struct Shared;
+    explicit FileSink(std::shared_ptr<Shared> shared);
+
+    std::shared_ptr<Shared> shared_;
 };
 
 } // namespace zelk::trace

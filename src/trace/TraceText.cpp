@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <utility>
 
 namespace zelk::trace {
@@ -45,6 +47,18 @@ constexpr std::array<std::pair<int, std::string_view>, 17> kErrors{{
     {gpib::kEtab, "ETAB"},
     {gpib::kErrorUnknown, "unknown"},
 }};
+
+// Minutes east of UTC of the local time `local` whose UTC is `utc`.
+long offsetMinutes(const std::tm& local, const std::tm& utc) {
+    // Both are at most a day apart: a different year is a different day.
+    long days = local.tm_yday - utc.tm_yday;
+    if (local.tm_year != utc.tm_year) {
+        days = local.tm_year > utc.tm_year ? 1 : -1;
+    }
+    constexpr long kMinutesPerDay = 24L * 60;
+    return days * kMinutesPerDay + (local.tm_hour - utc.tm_hour) * 60L +
+           (local.tm_min - utc.tm_min);
+}
 
 } // namespace
 
@@ -94,6 +108,27 @@ std::string errorName(int error) {
         }
     }
     return std::to_string(error);
+}
+
+std::string wallClockText(std::chrono::system_clock::time_point at) {
+    using std::chrono::duration_cast;
+    using std::chrono::microseconds;
+    using std::chrono::seconds;
+    const auto whole = std::chrono::floor<seconds>(at);
+    const auto micros = duration_cast<microseconds>(at - whole).count();
+    const std::time_t time = std::chrono::system_clock::to_time_t(whole);
+    // Called once, when a trace begins: the shared results are copied at once.
+    const std::tm local = *std::localtime(&time);
+    const std::tm utc = *std::gmtime(&time);
+    const long offset = offsetMinutes(local, utc);
+    const auto offsetHours = static_cast<int>(std::labs(offset) / 60 % 100);
+    const auto offsetRest = static_cast<int>(std::labs(offset) % 60);
+    std::array<char, 96> text{};
+    std::snprintf(text.data(), text.size(), "%04d-%02d-%02dT%02d:%02d:%02d.%06lld%c%02d:%02d",
+                  local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                  local.tm_min, local.tm_sec, static_cast<long long>(micros),
+                  offset < 0 ? '-' : '+', offsetHours, offsetRest);
+    return text.data();
 }
 
 } // namespace zelk::trace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -14,5 +15,9 @@ std::string statusText(int status);
 
 // The name of an error code ("EABO"), or its number when it has none.
 std::string errorName(int error);
+
+// A moment as local date and time in ISO 8601, to the microsecond, with the offset of the
+// local time zone: "2026-12-25T13:00:31.123456+09:00".
+std::string wallClockText(std::chrono::system_clock::time_point at);
 
 } // namespace zelk::trace

@@ -53,8 +53,8 @@ std::string millis(microseconds at, int width = 0) {
     return text.data();
 }
 
-TracingDriver::Elapsed fromNow() {
-    return [start = std::chrono::steady_clock::now()] {
+TracingDriver::Elapsed since(std::chrono::steady_clock::time_point start) {
+    return [start] {
         return std::chrono::duration_cast<microseconds>(std::chrono::steady_clock::now() - start);
     };
 }
@@ -63,7 +63,8 @@ TracingDriver::Elapsed fromNow() {
 
 TracingDriver::TracingDriver(gpib::GpibDriver& inner, std::unique_ptr<TraceSink> sink,
                              Elapsed elapsed)
-    : inner_(inner), sink_(std::move(sink)), elapsed_(elapsed ? std::move(elapsed) : fromNow()) {}
+    : inner_(inner), sink_(std::move(sink)),
+      elapsed_(elapsed ? std::move(elapsed) : since(std::chrono::steady_clock::now())) {}
 
 std::unique_ptr<gpib::GpibDriver> TracingDriver::toFile(std::string_view program,
                                                         const std::string& path,
@@ -73,7 +74,11 @@ std::unique_ptr<gpib::GpibDriver> TracingDriver::toFile(std::string_view program
     if (!sink) {
         return nullptr;
     }
-    return std::make_unique<TracingDriver>(inner, std::move(sink));
+    // The time origin, on the steady clock that times the calls and on the wall clock.
+    const auto start = std::chrono::steady_clock::now();
+    sink->writeLine(millis(microseconds{0}, kTimeWidth) + " trace begins " +
+                    wallClockText(std::chrono::system_clock::now()));
+    return std::make_unique<TracingDriver>(inner, std::move(sink), since(start));
 }
 
 TracingDriver::~TracingDriver() {

@@ -28,8 +28,9 @@ class TracingDriver final : public gpib::GpibDriver {
 
     // Without `elapsed`, the time is taken from the steady clock from now on.
     TracingDriver(gpib::GpibDriver& inner, std::unique_ptr<TraceSink> sink, Elapsed elapsed = {});
-    // A trace to the file at `path` ("-": standard error); nothing, after one line to
-    // `diagnostics`, when the file cannot be opened.
+    // A trace to the file at `path` ("-": standard error), whose first line gives the local
+    // date and time of its time origin; nothing, after one line to `diagnostics`, when the
+    // file cannot be opened.
     static std::unique_ptr<gpib::GpibDriver> toFile(std::string_view program,
                                                     const std::string& path,
                                                     gpib::GpibDriver& inner,

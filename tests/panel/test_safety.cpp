@@ -99,12 +99,16 @@ TEST_P(TerminationTest, TheAxisStopsAndTheConnectionClosesFromTheEventLoop) {
     EXPECT_EQ(watch.pendingSignal(), signal);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, TerminationTest,
-                         ::testing::Values(SignalCase{"TermDuringJog", SIGTERM, false},
-                                           SignalCase{"IntDuringJog", SIGINT, false},
-                                           SignalCase{"HupDuringJog", SIGHUP, false},
-                                           SignalCase{"TermDuringWait", SIGTERM, true},
-                                           SignalCase{"HupDuringWait", SIGHUP, true}),
+const SignalCase kSignalCases[] = {
+    {"TermDuringJog", SIGTERM, false}, {"IntDuringJog", SIGINT, false},
+    {"HupDuringJog", SIGHUP, false},   {"QuitDuringJog", SIGQUIT, false},
+    {"Usr1DuringJog", SIGUSR1, false}, {"Usr2DuringJog", SIGUSR2, false},
+    {"AlrmDuringJog", SIGALRM, false}, {"PipeDuringJog", SIGPIPE, false},
+    {"TermDuringWait", SIGTERM, true}, {"HupDuringWait", SIGHUP, true},
+    {"QuitDuringWait", SIGQUIT, true}, {"PipeDuringWait", SIGPIPE, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Signals, TerminationTest, ::testing::ValuesIn(kSignalCases),
                          [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST_F(SafetyTest, AtIdleATerminationOnlyClosesTheConnection) {

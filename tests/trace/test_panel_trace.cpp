@@ -1,5 +1,5 @@
-// The trace of the panel's own conversations on the recording fake: a step move, a held jog
-// and a read that fails.
+// The trace of the panel's own conversations on the recording fake: a step move, a held jog,
+// a read that fails, and a jog traced into a pipe nobody reads.
 #include "Controls.h"
 #include "Doubles.h"
 #include "FakeDriver.h"
@@ -10,6 +10,14 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <sstream>
 
 namespace zelk::test {
 namespace {
@@ -103,6 +111,47 @@ TEST_F(PanelTraceTest, AReadThatTimesOutShowsItsErrorAndTheBytesThatCame) {
     EXPECT_EQ(traced.lines[4],
               "     1.250 ibrd(17, 4) = 0xC100 ERR|TIMO|CMPL iberr EABO, read \"\\x80\"");
     EXPECT_EQ(bus.log()[4], "ibrd(17,4)");
+}
+
+// The reader of a FIFO stops reading during a held jog: the pipe fills, and the refreshes and
+// the release go on as if nothing were traced.
+TEST(PanelTraceToAStalledReader, AFullPipeHoldsBackNeitherTheJogNorItsStop) {
+    const std::string fifo = ::testing::TempDir() + "zelk-stalled-" + std::to_string(getpid());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    const int capacity = fcntl(reader, F_SETPIPE_SZ, 4096); // the smallest pipe: full at once
+    ASSERT_GT(capacity, 0);
+
+    FakeDriver bus;
+    bus.replies["A1?IB"] = std::string{'\x80', '\r', '\n'};
+    bus.replies["A1?IA"] = std::string{'\x00', '\r', '\n'};
+    bus.replies["A1?S"] = "0\r\n";
+    std::ostringstream diagnostics;
+    auto traced = trace::TracingDriver::toFile("zelk-panel", fifo, bus, diagnostics);
+    ASSERT_NE(traced, nullptr);
+    CountingPause pause;
+    QStringList messages;
+    auto panel = showPanel(*traced, pause, messages);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+
+    auto* const plus = moveButton(*panel, 0);
+    QTest::mousePress(plus, Qt::LeftButton);
+    // Each traced call is a line of 40 bytes at least: twice what the pipe holds, and more.
+    const auto calls = static_cast<std::size_t>(capacity) * 2 / 40 + 100;
+    QTRY_VERIFY_WITH_TIMEOUT(bus.count() > calls, 30'000);
+    int unread = 0;
+    ASSERT_EQ(ioctl(reader, FIONREAD, &unread), 0);
+    EXPECT_GT(unread, capacity / 2) << "the pipe is full: a write to it waits";
+    bus.clear();
+    QTest::mouseRelease(plus, Qt::LeftButton);
+    EXPECT_EQ(bus.lines(), (Strings{"E", "A1?IB", "A1?IA", "A1?S"}));
+
+    panel.reset();
+    traced.reset(); // gives up on the reader after its wait
+    ::close(reader);
+    std::filesystem::remove(fifo);
+    EXPECT_EQ(diagnostics.str(), "");
 }
 
 } // namespace
