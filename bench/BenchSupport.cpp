@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 namespace zelk::bench {
 
@@ -23,15 +24,35 @@ double percentile(std::vector<double> samples, double p) {
     return samples[std::clamp<std::size_t>(rank, 1, samples.size()) - 1];
 }
 
-void printFigure(std::string_view figure, double value, std::string_view unit,
-                 std::string_view target, double ratio, bool met) {
+namespace {
+
+void printLine(std::string_view figure, double value, std::string_view unit,
+               std::string_view target, std::string_view verdict) {
     char measured[48];
     std::snprintf(measured, sizeof measured, "%.4g %.*s", value, static_cast<int>(unit.size()),
                   unit.data());
-    std::printf("%-40.*s %-16s target %-20.*s ratio %6.3f  %s\n", static_cast<int>(figure.size()),
-                figure.data(), measured, static_cast<int>(target.size()), target.data(), ratio,
-                met ? "met" : "NOT MET");
+    std::printf("%-40.*s %-16s target %-20.*s %.*s\n", static_cast<int>(figure.size()),
+                figure.data(), measured, static_cast<int>(target.size()), target.data(),
+                static_cast<int>(verdict.size()), verdict.data());
     std::fflush(stdout);
+}
+
+} // namespace
+
+void printFigure(std::string_view figure, double value, std::string_view unit,
+                 std::string_view target, double ratio, bool met) {
+    char verdict[48];
+    std::snprintf(verdict, sizeof verdict, "ratio %6.3f  %s", ratio, met ? "met" : "NOT MET");
+    printLine(figure, value, unit, target, verdict);
+}
+
+void printCounted(std::string_view figure, double value, std::string_view unit,
+                  std::string_view target, std::string_view counted, bool met) {
+    printLine(figure, value, unit, target, std::string(counted) + "  " + (met ? "met" : "NOT MET"));
+}
+
+void printReported(std::string_view figure, double value, std::string_view unit) {
+    printLine(figure, value, unit, "(none)", "reported");
 }
 
 void useOffscreenPlatform() {

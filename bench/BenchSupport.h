@@ -32,6 +32,11 @@ inline double median(std::vector<double> samples) {
 // One line of the benchmark report: a figure beside its target and its ratio to it.
 void printFigure(std::string_view figure, double value, std::string_view unit,
                  std::string_view target, double ratio, bool met);
+// The same for a target that is a count, not a ratio: `counted` says what was counted.
+void printCounted(std::string_view figure, double value, std::string_view unit,
+                  std::string_view target, std::string_view counted, bool met);
+// A figure reported beside the others, without a target.
+void printReported(std::string_view figure, double value, std::string_view unit);
 
 // A control of a window by its object name; a benchmark without it would measure nothing.
 template <class T> T& control(const QWidget& window, const char* name) {

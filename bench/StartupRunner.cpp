@@ -1,5 +1,8 @@
-// Runs the panel's start-up and the bare window's alternately, each as a fresh process, and
-// reports the medians of their wall times and peak resident sizes side by side.
+// Starts the shipped simulator program as an operator does, with the view and with --no-view,
+// and the bare window, in rounds, each as a fresh process. The probe, preloaded into every
+// run, ends the program at the first paint of the refresh; the bare window ends at its own
+// first paint. Each round pairs the panel's runs with that round's bare run: the figures are
+// the medians of the pairs' ratios.
 #include "BenchSupport.h"
 
 #include <fcntl.h>
@@ -11,6 +14,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -23,17 +28,13 @@ struct Run {
     double peakMiB;
 };
 
-struct Samples {
-    std::vector<double> wallMs;
-    std::vector<double> peakMiB;
-    void add(const Run& run) {
-        wallMs.push_back(run.wallMs);
-        peakMiB.push_back(run.peakMiB);
+Run runOnce(const std::vector<std::string>& command) {
+    std::vector<char*> argv;
+    argv.reserve(command.size() + 1);
+    for (const std::string& word : command) {
+        argv.push_back(const_cast<char*>(word.c_str()));
     }
-};
-
-Run runOnce(const char* program) {
-    char* argv[] = {const_cast<char*>(program), nullptr};
+    argv.push_back(nullptr);
     // What the programs print would only slow them down on a terminal.
     posix_spawn_file_actions_t quiet;
     posix_spawn_file_actions_init(&quiet);
@@ -41,10 +42,10 @@ Run runOnce(const char* program) {
     posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
     const auto start = WallClock::now();
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program, &quiet, nullptr, argv, environ);
+    const int spawned = posix_spawn(&pid, argv[0], &quiet, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&quiet);
     if (spawned != 0) {
-        std::fprintf(stderr, "cannot start %s\n", program);
+        std::fprintf(stderr, "cannot start %s\n", argv[0]);
         std::exit(2);
     }
     int status = 0;
@@ -52,45 +53,78 @@ Run runOnce(const char* program) {
     wait4(pid, &status, 0, &usage);
     const auto end = WallClock::now();
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "%s did not end cleanly\n", program);
+        std::fprintf(stderr, "%s did not end cleanly\n", argv[0]);
         std::exit(2);
     }
     return {std::chrono::duration<double, std::milli>(end - start).count(),
             static_cast<double>(usage.ru_maxrss) / 1024.0};
 }
 
+// One way of starting the panel, and its runs' ratios to the bare window's of the same round.
+struct Series {
+    Series(const char* seriesName, std::vector<std::string> words)
+        : name(seriesName), command(std::move(words)) {}
+
+    const char* name;
+    std::vector<std::string> command;
+    std::vector<double> wallMs;
+    std::vector<double> peakMiB;
+    std::vector<double> timeRatios;
+    std::vector<double> memoryRatios;
+
+    void add(const Run& run, const Run& bare) {
+        wallMs.push_back(run.wallMs);
+        peakMiB.push_back(run.peakMiB);
+        timeRatios.push_back(run.wallMs / bare.wallMs);
+        memoryRatios.push_back(run.peakMiB / bare.peakMiB);
+    }
+    // Each figure is the run's median; its ratio is the median of the pairs' ratios.
+    void report() const {
+        const double time = median(timeRatios);
+        const double memory = median(memoryRatios);
+        std::printf("%s: ratios of the pairs' start-up from %.3f to %.3f\n", name,
+                    zelk::bench::percentile(timeRatios, 0),
+                    zelk::bench::percentile(timeRatios, 100));
+        printFigure(std::string("start-up ") + name, median(wallMs), "ms", "<= 1.2 x bare", time,
+                    time <= 1.2);
+        printFigure(std::string("peak RSS ") + name, median(peakMiB), "MiB", "<= 1.2 x bare",
+                    memory, memory <= 1.2);
+    }
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: %s PANEL BARE [RUNS]\n", argv[0]);
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: %s PROBE PANEL_SIM BARE [ROUNDS]\n", argv[0]);
         return 2;
     }
-    const int runs = argc > 3 ? std::atoi(argv[3]) : 10;
+    const int rounds = argc > 4 ? std::atoi(argv[4]) : 10;
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    // The first runs fill the page cache and the font caches for both.
-    runOnce(argv[1]);
-    runOnce(argv[2]);
-    Samples panel;
-    Samples bare;
-    for (int i = 0; i < runs; ++i) {
-        panel.add(runOnce(argv[1]));
-        bare.add(runOnce(argv[2]));
+    setenv("LD_PRELOAD", argv[1], 1);
+    const std::vector<std::string> bareCommand{argv[3]};
+    std::vector<Series> series{{"with the view", {argv[2]}},
+                               {"with --no-view", {argv[2], "--no-view"}}};
+    // The first runs fill the page cache and the font caches for all.
+    runOnce(bareCommand);
+    for (const Series& s : series) {
+        runOnce(s.command);
     }
-    const double panelMs = median(panel.wallMs);
-    const double bareMs = median(bare.wallMs);
-    const double panelMiB = median(panel.peakMiB);
-    const double bareMiB = median(bare.peakMiB);
-    // The fastest runs show the ratio with the least of the machine's other load in it.
-    const double panelFastest = zelk::bench::percentile(panel.wallMs, 0);
-    const double bareFastest = zelk::bench::percentile(bare.wallMs, 0);
-    std::printf("start-up, median of %d runs each: panel %.1f ms, %.1f MiB; bare window %.1f ms, "
-                "%.1f MiB (fastest runs: %.1f ms and %.1f ms, ratio %.3f)\n",
-                runs, panelMs, panelMiB, bareMs, bareMiB, panelFastest, bareFastest,
-                panelFastest / bareFastest);
-    printFigure("start-up wall time / bare window", panelMs, "ms", "<= 1.2 x bare",
-                panelMs / bareMs, panelMs / bareMs <= 1.2);
-    printFigure("start-up peak RSS / bare window", panelMiB, "MiB", "<= 1.2 x bare",
-                panelMiB / bareMiB, panelMiB / bareMiB <= 1.2);
+    std::vector<double> bareMs;
+    std::vector<double> bareMiB;
+    for (int i = 0; i < rounds; ++i) {
+        const Run bare = runOnce(bareCommand);
+        bareMs.push_back(bare.wallMs);
+        bareMiB.push_back(bare.peakMiB);
+        for (Series& s : series) {
+            s.add(runOnce(s.command), bare);
+        }
+    }
+    std::printf("start-up to the first paint of the refresh, %d rounds: bare window median %.1f "
+                "ms, %.1f MiB\n",
+                rounds, median(bareMs), median(bareMiB));
+    for (const Series& s : series) {
+        s.report();
+    }
     return 0;
 }

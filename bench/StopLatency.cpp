@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <random>
+#include <string>
 #include <thread>
 
 namespace {
@@ -83,8 +84,9 @@ int main(int argc, char** argv) {
                 mostTestsBefore);
     std::printf("wait pass time over %zu passes: median %.2f us, 99th %.2f us, max %.1f us\n",
                 passes.size(), median(passes), percentile(passes, 99), percentile(passes, 100));
-    printFigure("stop latency, median", median(latencies), "us", "within 1 pass", mostTestsBefore,
-                mostTestsBefore <= 1);
-    printFigure("wait pass time, median", median(passes), "us", "(reported)", 1.0, true);
+    printCounted("stop latency, median", median(latencies), "us", "within 1 pass",
+                 std::to_string(mostTestsBefore) + " SRQ tests between, at most",
+                 mostTestsBefore <= 1);
+    printReported("wait pass time, median", median(passes), "us");
     return 0;
 }

@@ -11,11 +11,12 @@ export XDG_RUNTIME_DIR
 trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j"$(nproc)" --target bench >/dev/null
+cmake --build "$build" -j"$(nproc)" --target bench zelk_first_paint_probe >/dev/null
 b=$build/bench
 
-echo "== 1. start-up beside a bare window"
-"$b/bench_startup_runner" "$b/bench_startup_panel" "$b/bench_startup_bare" 10
+echo "== 1. start-up of zelk-panel-sim, with the view and with --no-view, beside a bare window"
+"$b/bench_startup_runner" "$build/tests/package/libzelk_first_paint_probe.so" \
+  "$build/app/zelk-panel-sim" "$b/bench_startup_bare" 10
 echo "== 2. completion latency"
 "$b/bench_completion_latency"
 echo "== 3. stop latency during a wait"

@@ -1,11 +1,8 @@
 // The refresh on any reply to the position query, as the driver delivers it into the 256-character
 // buffer. Half of the inputs are well-formed replies built from a number of any size, so that the
 // position shown can be checked against that number.
-#include "Doubles.h"
-#include "FakeDriver.h"
 #include "FuzzInput.h"
-#include "StubPort.h"
-#include "controller/AxisProtocol.h"
+#include "ProtocolRig.h"
 
 #include <charconv>
 #include <limits>
@@ -13,25 +10,15 @@
 
 namespace {
 
-using zelk::test::FakeDriver;
-
 constexpr std::size_t kBuffer = 256;
 
 // What the position field shows after a refresh whose position read delivers `reply`.
 std::string shownFor(const std::string& reply, bool readFails) {
-    const int status = readFails ? zelk::test::kFailed : zelk::gpib::kCmpl;
-    FakeDriver bus;
-    bus.script["ibrd"] = {{.bytes = "\x80"},
-                          {.bytes = std::string(1, '\0')},
-                          {.ret = status, .status = status, .bytes = reply}};
-    zelk::test::CountingPause pause;
-    zelk::test::StubPort port;
-    zelk::gpib::ControllerLink link(bus, pause, port);
-    link.GpibOpen(0, 7);
-    bus.clear();
-    zelk::controller::AxisProtocol protocol(link, port);
-    protocol.Refresh();
-    return port.position;
+    zelk::test::ProtocolRig rig;
+    rig.bus.script["ibrd"] = {
+        {.bytes = "\x80"}, {.bytes = std::string(1, '\0')}, zelk::test::transfer(readFails, reply)};
+    rig.protocol.Refresh();
+    return rig.port.position;
 }
 
 struct Built {

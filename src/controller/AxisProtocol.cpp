@@ -3,6 +3,7 @@
 #include "controller/AxisStatus.h"
 #include "controller/Commands.h"
 #include "controller/Numbers.h"
+#include "gpib/ReplyBits.h"
 
 #include <array>
 
@@ -23,7 +24,7 @@ AxisState AxisProtocol::StatusCheck(const BetweenExchanges& between) {
         return AxisState::Failed;
     }
     const auto firstByte = [&buffer] { return static_cast<std::uint8_t>(buffer[0] & 0xFF); };
-    if ((firstByte() & kAxisSelectable) == 0) {
+    if ((firstByte() & gpib::kAxisSelectable) == 0) {
         panel_.showStatus(kAxisUnavailableText);
         return AxisState::AtRest;
     }

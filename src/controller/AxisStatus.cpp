@@ -1,5 +1,7 @@
 #include "controller/AxisStatus.h"
 
+#include "gpib/ReplyBits.h"
+
 #include <array>
 
 namespace zelk::controller {
@@ -12,11 +14,11 @@ struct Rule {
 
 // Tested in order; a rule holds when all bits of its mask are set.
 constexpr std::array<Rule, 5> kRules{{
-    {0x80, kMovingText},
-    {0x40, QT_TRANSLATE_NOOP("PanelText", "原点検出")},
-    {0x18, QT_TRANSLATE_NOOP("PanelText", "ステージ未接続")},
-    {0x10, QT_TRANSLATE_NOOP("PanelText", "ＣＷリミット検出")},
-    {0x08, QT_TRANSLATE_NOOP("PanelText", "ＣＣＷリミット検出")},
+    {gpib::kStatusMoving, kMovingText},
+    {gpib::kStatusOnOrigin, QT_TRANSLATE_NOOP("PanelText", "原点検出")},
+    {gpib::kStatusNoStage, QT_TRANSLATE_NOOP("PanelText", "ステージ未接続")},
+    {gpib::kStatusOnCwLimit, QT_TRANSLATE_NOOP("PanelText", "ＣＷリミット検出")},
+    {gpib::kStatusOnCcwLimit, QT_TRANSLATE_NOOP("PanelText", "ＣＣＷリミット検出")},
 }};
 
 constexpr std::string_view kStoppedText = QT_TRANSLATE_NOOP("PanelText", "停止");

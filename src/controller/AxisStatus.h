@@ -15,9 +15,6 @@ inline constexpr std::string_view kAxisUnavailableText =
     QT_TRANSLATE_NOOP("PanelText", "軸選択不可能");
 inline constexpr std::string_view kMovingText = QT_TRANSLATE_NOOP("PanelText", "動作中");
 
-// The axis query's first byte has this bit set when the axis can be selected.
-inline constexpr std::uint8_t kAxisSelectable = 0x80;
-
 // The text for the first byte of the status query's reply: the first rule that holds decides.
 std::string_view statusText(std::uint8_t statusByte);
 

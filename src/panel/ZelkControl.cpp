@@ -280,9 +280,18 @@ void ZelkControl::terminate() {
 }
 
 std::optional<std::string> ZelkControl::askNewPosition() {
-    dlgSetPosition dialog(*this);
+    dlgSetPosition dialog([this](QLineEdit& field) {
+        if (NumberCheck(&field, -8000000, 8000000)) {
+            return true;
+        }
+        // In the context of the dialog's texts: a namespace in the class name is lost on the
+        // translation tools, so it is spelled out.
+        presentMessage(QCoreApplication::translate("zelk::panel::dlgSetPosition",
+                                                   "ポジションの入力が間違っています。"));
+        return false;
+    });
     dialog.exec();
-    if (!dialog.OK) {
+    if (!dialog.confirmed()) {
         return std::nullopt;
     }
     return dialog.entry().toStdString();

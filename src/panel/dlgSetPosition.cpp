@@ -1,16 +1,16 @@
 #include "panel/dlgSetPosition.h"
 
 #include "panel/WindowSetup.h"
-#include "panel/ZelkControl.h"
 #include "ui_dlgSetPosition.h"
 
-#include <QCoreApplication>
 #include <QKeyEvent>
+
+#include <utility>
 
 namespace zelk::panel {
 
-dlgSetPosition::dlgSetPosition(ZelkControl& checker)
-    : QDialog(nullptr), ui_(std::make_unique<Ui::dlgSetPosition>()), checker_(checker) {
+dlgSetPosition::dlgSetPosition(EntryCheck check)
+    : QDialog(nullptr), ui_(std::make_unique<Ui::dlgSetPosition>()), check_(std::move(check)) {
     applyWindowFrame(*this);
     ui_->setupUi(this);
     // The first control of the form's tab order (a form names no focus to start with).
@@ -26,15 +26,9 @@ QString dlgSetPosition::entry() const {
 }
 
 void dlgSetPosition::OKButton_Click() {
-    if (checker_.NumberCheck(ui_->txtNewPosition, -8000000, 8000000)) {
-        OK = true;
-        hide();
-        return;
+    if (check_(*ui_->txtNewPosition)) {
+        accept();
     }
-    // The context of the form's texts (a namespace in the class name is lost on the translation
-    // tools, so it is given here).
-    checker_.presentMessage(QCoreApplication::translate("zelk::panel::dlgSetPosition",
-                                                        "ポジションの入力が間違っています。"));
 }
 
 void dlgSetPosition::keyPressEvent(QKeyEvent* event) {

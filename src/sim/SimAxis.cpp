@@ -1,5 +1,7 @@
 #include "sim/SimAxis.h"
 
+#include "gpib/ReplyBits.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -192,19 +194,20 @@ std::vector<SimAxis::Segment> SimAxis::move() const {
 std::uint8_t SimAxis::switches(std::int64_t position) {
     std::uint8_t bits = 0;
     if (position == kOriginSensor) {
-        bits |= kOnOrigin;
+        bits |= gpib::kStatusOnOrigin;
     }
     if (position >= kCwLimit) {
-        bits |= kOnCwLimit;
+        bits |= gpib::kStatusOnCwLimit;
     }
     if (position <= kCcwLimit) {
-        bits |= kOnCcwLimit;
+        bits |= gpib::kStatusOnCcwLimit;
     }
     return bits;
 }
 
 std::uint8_t SimAxis::status(Time now) const {
-    return static_cast<std::uint8_t>((moving() ? kMoving : 0) | switches(mechanical(now)));
+    return static_cast<std::uint8_t>((moving() ? gpib::kStatusMoving : 0) |
+                                     switches(mechanical(now)));
 }
 
 } // namespace zelk::sim

@@ -31,12 +31,6 @@ class SimAxis {
     static constexpr std::int64_t kOriginBackoff = 500;
     static constexpr int kOriginModes = 6;
 
-    // Status byte bits.
-    static constexpr std::uint8_t kMoving = 0x80;
-    static constexpr std::uint8_t kOnOrigin = 0x40;
-    static constexpr std::uint8_t kOnCwLimit = 0x10;
-    static constexpr std::uint8_t kOnCcwLimit = 0x08;
-
     // Finishes every leg that has ended by `now`; true when this ended the move.
     bool advance(Time now);
 

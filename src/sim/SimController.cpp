@@ -1,6 +1,7 @@
 #include "sim/SimController.h"
 
 #include "gpib/GpibDriver.h"
+#include "gpib/ReplyBits.h"
 
 #include <charconv>
 #include <limits>
@@ -9,10 +10,6 @@
 
 namespace zelk::sim {
 namespace {
-
-constexpr std::uint8_t kSelectable = 0x80;
-// What an axis without a stage reports: both limit bits at once.
-constexpr std::uint8_t kNoStage = SimAxis::kOnCwLimit | SimAxis::kOnCcwLimit;
 
 // Reads a command line from left to right.
 struct Scanner {
@@ -151,7 +148,8 @@ void SimController::executeAxisCommand(int number, std::string_view command) {
     const bool hasStage = kAxisKinds.at(index).hasStage;
     // The axis selection alone ("A1") changes nothing here: every line names its own axis.
     if (command == "?IB") {
-        reply(std::string(1, static_cast<char>(kAxisKinds.at(index).selectable ? kSelectable : 0)) +
+        reply(std::string(1, static_cast<char>(
+                                 kAxisKinds.at(index).selectable ? gpib::kAxisSelectable : 0)) +
               "\r\n");
         return;
     }
@@ -207,7 +205,7 @@ void SimController::reply(std::string text) {
 
 std::uint8_t SimController::statusByte(int number) const {
     const auto index = static_cast<std::size_t>(number - 1);
-    return kAxisKinds.at(index).hasStage ? axes_.at(index).status(now_) : kNoStage;
+    return kAxisKinds.at(index).hasStage ? axes_.at(index).status(now_) : gpib::kStatusNoStage;
 }
 
 std::string_view SimController::pendingReply() const {
@@ -261,9 +259,9 @@ Snapshot SimController::snapshot() const {
         const SimAxis::Sample sample = axis.sample(snapshot.now);
         const std::uint8_t switches = kind.hasStage ? SimAxis::switches(sample.mechanical) : 0;
         snapshot.axes.push_back({kind.hasStage, kind.selectable, sample.mechanical, sample.counter,
-                                 sample.moving, (switches & SimAxis::kOnCcwLimit) != 0,
-                                 (switches & SimAxis::kOnOrigin) != 0,
-                                 (switches & SimAxis::kOnCwLimit) != 0, axis.move()});
+                                 sample.moving, (switches & gpib::kStatusOnCcwLimit) != 0,
+                                 (switches & gpib::kStatusOnOrigin) != 0,
+                                 (switches & gpib::kStatusOnCwLimit) != 0, axis.move()});
         // A move that has ended by now raises the request as soon as the bus looks.
         snapshot.requestPending = snapshot.requestPending || (axis.moving() && !sample.moving);
     }

@@ -16,8 +16,6 @@ struct HoldCase {
 
 class HoldLostTest : public PanelFixture, public ::testing::WithParamInterface<HoldCase> {};
 
-const Strings kStopAndRefresh{"E", "A1?IB", "A1?IA", "A1?S"};
-
 TEST_P(HoldLostTest, InContinuousStyleTheJogStopsOnce) {
     auto& p = started();
     QTest::mousePress(moveButton(p, 0), Qt::LeftButton);

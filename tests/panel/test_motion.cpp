@@ -7,8 +7,6 @@ using namespace zelk::test;
 
 namespace {
 
-const std::string kClear = "ibrsp(17)"; // the press polls a pending request away
-
 class MotionTest : public PanelFixture {
   protected:
     void chooseStyle(int option) {

@@ -19,8 +19,6 @@ using namespace std::chrono_literals;
 namespace {
 
 const Strings kJogLine{"A1#L100R200F1000P8000000UG"};
-const Strings kStopAndRefresh{"E", "A1?IB", "A1?IA", "A1?S"};
-const Strings kOffline{"ibonl(17)", "ibonl(16)"};
 
 class SafetyTest : public PanelFixture {
   protected:

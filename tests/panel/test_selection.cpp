@@ -51,10 +51,10 @@ TEST_F(SelectionTest, ChoosingAnAxisSendsItsDesignatorAndRefreshes) {
 
 struct StyleCase {
     int option;
-    const char* plus;
-    const char* minus;
     bool stepEnabled;
     bool originEnabled;
+    const char* plus;
+    const char* minus;
 };
 
 TEST_F(SelectionTest, MoveStylesSwitchCaptionsAndInputs) {
@@ -65,11 +65,11 @@ TEST_F(SelectionTest, MoveStylesSwitchCaptionsAndInputs) {
     auto* origin = control<QComboBox>(p, "cmbOrg");
     step->setText("250");
     const StyleCase cases[] = {
-        {1, "移動（＋）＞", "＜（－）移動", true, false},
-        {2, "原点復帰開始", "原点復帰開始", false, true},
-        {0, "移動（＋）＞", "＜（－）移動", false, false},
-        {2, "原点復帰開始", "原点復帰開始", false, true},
-        {1, "移動（＋）＞", "＜（－）移動", true, false},
+        {1, true, false, "移動（＋）＞", "＜（－）移動"},
+        {2, false, true, "原点復帰開始", "原点復帰開始"},
+        {0, false, false, "移動（＋）＞", "＜（－）移動"},
+        {2, false, true, "原点復帰開始", "原点復帰開始"},
+        {1, true, false, "移動（＋）＞", "＜（－）移動"},
     };
     for (const StyleCase& c : cases) {
         QTest::mouseClick(moveStyleOption(p, c.option), Qt::LeftButton);

@@ -39,7 +39,7 @@ TEST_F(SetPositionTest, TheDialogOpensFreshEveryTime) {
         withDialog([](dlgSetPosition& d) {
             EXPECT_EQ(d.windowTitle(), "ポジション入力");
             EXPECT_EQ(control<QLineEdit>(d, "txtNewPosition")->text(), "0");
-            EXPECT_FALSE(d.OK);
+            EXPECT_FALSE(d.confirmed());
             EXPECT_EQ(d.size(), QSize(194, 81));
             EXPECT_EQ(control<QPushButton>(d, "OKButton")->geometry(), QRect(8, 48, 81, 25));
             EXPECT_EQ(control<QPushButton>(d, "CancelButton")->geometry(), QRect(104, 48, 81, 25));
@@ -62,8 +62,11 @@ TEST_F(SetPositionTest, AcceptedValuesAreSentAndTheFieldShowsTheReadBack) {
         const QString text = typed;
         bus.clear();
         bus.replies["A1?S"] = text.trimmed().toStdString() + "\r\n";
-        withDialog([&](dlgSetPosition& d) { typeAndConfirm(d, text); });
-        EXPECT_EQ(bus.lines(), (Strings{line, "A1?IB", "A1?IA", "A1?S"}));
+        withDialog([&](dlgSetPosition& d) {
+            typeAndConfirm(d, text);
+            EXPECT_TRUE(d.confirmed());
+        });
+        EXPECT_EQ(bus.lines(), concat({{line}, refreshLines()}));
         EXPECT_EQ(control<QLineEdit>(*panel, "txtPosition")->text(), text.trimmed());
     }
     EXPECT_TRUE(messages.isEmpty());
@@ -87,7 +90,7 @@ TEST_F(SetPositionTest, WrongEntriesAreRefusedAndTheDialogStaysOpen) {
             typeAndConfirm(d, text);
             stillOpen = d.isVisible();
             selected = control<QLineEdit>(d, "txtNewPosition")->selectedText();
-            EXPECT_FALSE(d.OK);
+            EXPECT_FALSE(d.confirmed());
         });
         EXPECT_TRUE(stillOpen) << text.toStdString();
         EXPECT_EQ(selected, text);
@@ -104,7 +107,7 @@ TEST_F(SetPositionTest, CancelEnterAndEscapeSendNothing) {
         QTest::keyClick(control<QPushButton>(d, "OKButton"), Qt::Key_Return);
         QTest::keyClick(control<QLineEdit>(d, "txtNewPosition"), Qt::Key_Enter);
         QTest::keyClick(control<QLineEdit>(d, "txtNewPosition"), Qt::Key_Escape);
-        openAfterKeys = d.isVisible() && !d.OK;
+        openAfterKeys = d.isVisible() && !d.confirmed();
         QTest::mouseClick(control<QPushButton>(d, "CancelButton"), Qt::LeftButton);
     });
     EXPECT_TRUE(openAfterKeys) << "neither Enter nor Escape answers the dialog";

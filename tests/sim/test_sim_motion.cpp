@@ -3,6 +3,7 @@
 // and cover 110 pulses each. Stages start at mechanical 2000 with the counter at 0.
 #include "SimTestSupport.h"
 #include "gpib/GpibDriver.h"
+#include "gpib/ReplyBits.h"
 
 #include <cstdint>
 #include <ostream>
@@ -48,7 +49,7 @@ class SimMotion : public ControllerFixture {
         if (origin + secondsToTime(seconds + kJustBefore) > clock->now()) {
             at(seconds + kJustBefore);
             EXPECT_TRUE(controller.axis(1).moving);
-            EXPECT_TRUE(controller.axis(1).status & SimAxis::kMoving);
+            EXPECT_TRUE(controller.axis(1).status & gpib::kStatusMoving);
             EXPECT_EQ(controller.serialPoll(), 0) << "no request while moving";
         }
         at(seconds + kJustAfter);
@@ -115,7 +116,7 @@ TEST_F(SimMotion, PositionFollowsTheRampsAndTheCounterFollowsIt) {
         const auto axis = controller.axis(1);
         EXPECT_EQ(axis.mechanical, position);
         EXPECT_EQ(axis.counter, position - SimAxis::kPowerOnPosition);
-        EXPECT_EQ(axis.status, SimAxis::kMoving);
+        EXPECT_EQ(axis.status, gpib::kStatusMoving);
     }
 }
 
@@ -258,7 +259,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SimMotion, TheLimitShowsWhileAnOriginSearchTurnsOnIt) {
     send("A1#L100R200F1000OG"); // mode 1 searches CW from the CW side of the sensor
     at(48.18 + kJustAfter);
-    EXPECT_EQ(controller.axis(1).status, SimAxis::kMoving | SimAxis::kOnCwLimit);
+    EXPECT_EQ(controller.axis(1).status, gpib::kStatusMoving | gpib::kStatusOnCwLimit);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // Moves use L 100, R 200 and F 1000: ramps of 0.2 s at 4500 pulses/s².
 #include "SimTestSupport.h"
 #include "gpib/GpibDriver.h"
+#include "gpib/ReplyBits.h"
 
 #include <cstdint>
 #include <string>
@@ -28,7 +29,7 @@ TEST_F(SimSnapshot, ReadsWhatTheBusWouldReadAtTheSameTime) {
         EXPECT_EQ(seen.mechanical, state.mechanical);
         EXPECT_EQ(seen.counter, state.counter);
         EXPECT_EQ(seen.moving, state.moving);
-        EXPECT_EQ(seen.onOrigin, (state.status & SimAxis::kOnOrigin) != 0);
+        EXPECT_EQ(seen.onOrigin, (state.status & gpib::kStatusOnOrigin) != 0);
         EXPECT_EQ(snapshot.requestPending, fresh.requestingService());
     }
 }

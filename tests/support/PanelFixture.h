@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BusLines.h"
 #include "Controls.h"
 #include "Doubles.h"
 #include "FakeDriver.h"
@@ -51,23 +52,5 @@ class PanelFixture : public ::testing::Test {
     std::unique_ptr<panel::ZelkControl> panel;
     QStringList messages;
 };
-
-using Strings = std::vector<std::string>;
-
-// The calls of one refresh of axis `n` on the fake's device.
-inline Strings refreshCalls(int n = 1) {
-    const std::string a = "A" + std::to_string(n);
-    return {"ibwrt(17,\"" + a + "?IB\\r\\n\")", "ibrd(17,4)",
-            "ibwrt(17,\"" + a + "?IA\\r\\n\")", "ibrd(17,4)",
-            "ibwrt(17,\"" + a + "?S\\r\\n\")",  "ibrd(17,256)"};
-}
-
-inline Strings concat(std::initializer_list<Strings> parts) {
-    Strings out;
-    for (const auto& p : parts) {
-        out.insert(out.end(), p.begin(), p.end());
-    }
-    return out;
-}
 
 } // namespace zelk::test
