@@ -32,7 +32,7 @@ std::string firstStatus(const QStringList& arguments, const QStringList& locale)
         program.waitForFinished();
         return "did not end";
     }
-    const std::string err = program.readAllStandardError().toStdString();
+    std::string err = program.readAllStandardError().toStdString();
     const std::string prefix = "first paint: status ";
     const auto at = err.find(prefix);
     if (at == std::string::npos) {
