@@ -115,24 +115,24 @@ void TracingDriver::endRun() {
 }
 
 int TracingDriver::ibfind(const char* name) {
-    const microseconds at = elapsed_();
     const int ud = inner_.ibfind(name);
+    const microseconds at = elapsed_();
     write(at, call("ibfind", {name != nullptr ? quoted(name) : "null"}) + " = " +
                   descriptorOutcome(ud));
     return ud;
 }
 
 int TracingDriver::ibconfig(int ud, int option, int value) {
-    const microseconds at = elapsed_();
     const int status = inner_.ibconfig(ud, option, value);
+    const microseconds at = elapsed_();
     write(at,
           call("ibconfig", {number(ud), number(option), number(value)}) + " = " + outcome(status));
     return status;
 }
 
 int TracingDriver::ibdev(int board, int pad, int sad, int tmo, int eot, int eos) {
-    const microseconds at = elapsed_();
     const int ud = inner_.ibdev(board, pad, sad, tmo, eot, eos);
+    const microseconds at = elapsed_();
     if (ud >= 0) {
         eos_[ud] = eos;
     }
@@ -143,8 +143,8 @@ int TracingDriver::ibdev(int board, int pad, int sad, int tmo, int eot, int eos)
 }
 
 int TracingDriver::ibln(int ud, int pad, int sad, short* listener) {
-    const microseconds at = elapsed_();
     const int status = inner_.ibln(ud, pad, sad, listener);
+    const microseconds at = elapsed_();
     std::string text =
         call("ibln", {number(ud), number(pad), number(sad)}) + " = " + outcome(status);
     if (listener != nullptr) {
@@ -155,8 +155,8 @@ int TracingDriver::ibln(int ud, int pad, int sad, short* listener) {
 }
 
 int TracingDriver::ibonl(int ud, int online) {
-    const microseconds at = elapsed_();
     const int status = inner_.ibonl(ud, online);
+    const microseconds at = elapsed_();
     if (online == 0) {
         eos_.erase(ud);
     }
@@ -165,19 +165,19 @@ int TracingDriver::ibonl(int ud, int online) {
 }
 
 int TracingDriver::ibwrt(int ud, const void* data, long count) {
-    const microseconds at = elapsed_();
     const int status = inner_.ibwrt(ud, data, count);
+    const microseconds at = elapsed_();
     write(at, call("ibwrt", {number(ud), quoted(bytesOf(data, count)), number(count)}) + " = " +
                   outcome(status));
     return status;
 }
 
 int TracingDriver::ibrd(int ud, void* buffer, long count) {
-    const microseconds at = elapsed_();
     const auto size = buffer != nullptr && count > 0 ? static_cast<std::size_t>(count) : 0;
     auto* const bytes = static_cast<unsigned char*>(buffer);
     before_.assign(bytes, bytes + size);
     const int status = inner_.ibrd(ud, buffer, count);
+    const microseconds at = elapsed_();
     const std::size_t length = readLength(ud, status, size, bytes);
     write(at, call("ibrd", {number(ud), number(count)}) + " = " + outcome(status) + ", read " +
                   quoted({reinterpret_cast<const char*>(bytes), length}));
@@ -209,8 +209,8 @@ std::size_t TracingDriver::readLength(int ud, int status, std::size_t count,
 }
 
 int TracingDriver::ibrsp(int ud, char* statusByte) {
-    const microseconds at = elapsed_();
     const int status = inner_.ibrsp(ud, statusByte);
+    const microseconds at = elapsed_();
     std::string text = call("ibrsp", {number(ud)}) + " = " + outcome(status);
     if (statusByte != nullptr) {
         std::array<char, 8> hex{};
@@ -223,8 +223,8 @@ int TracingDriver::ibrsp(int ud, char* statusByte) {
 }
 
 int TracingDriver::ibwait(int ud, int mask) {
-    const microseconds at = elapsed_();
     const int status = inner_.ibwait(ud, mask);
+    const microseconds at = elapsed_();
     std::string text = call("ibwait", {number(ud), number(mask)}) + " = " + outcome(status);
     if (run_ && run_->text == text) {
         ++run_->count;

@@ -97,6 +97,26 @@ TEST_F(TracingDriverTest, EveryCallIsOneLine) {
               }));
 }
 
+// A line's time is the moment its call returned: a read that waits 2 ms for its reply is
+// stamped after the wait, so that the gap before a call shows what the panel did and the gap
+// after it what the bus took.
+TEST_F(TracingDriverTest, ALineIsStampedWhenItsCallReturned) {
+    fake.replies["A1?S"] = "7\r\n";
+    fake.onCall = [this](const FakeDriver::Call& made) {
+        if (made.fn == "ibrd") {
+            traced.now += std::chrono::milliseconds(2);
+        }
+    };
+    std::array<char, 8> buffer{};
+    driver.ibwrt(17, "A1?S\r\n", 6);
+    driver.ibrd(17, buffer.data(), 8);
+
+    EXPECT_EQ(traced.lines, (Strings{
+                                "     0.250 ibwrt(17, \"A1?S\\r\\n\", 6) = 0x0100 CMPL",
+                                "     2.500 ibrd(17, 8) = 0x2100 END|CMPL, read \"7\\r\\n\"",
+                            }));
+}
+
 TEST_F(TracingDriverTest, AFailedCallNamesItsErrorAndTheStatusQueriesPassWithoutALine) {
     fake.script["ibwrt"].push_back({kErr, kErr, gpib::kEnol});
     EXPECT_EQ(driver.ibwrt(17, "E\r\n", 3), kErr);
