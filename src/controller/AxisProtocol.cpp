@@ -13,9 +13,18 @@ std::string AxisProtocol::AxisPrefix() const {
     return commands::axisPrefix(panel_.axisNumber());
 }
 
+void AxisProtocol::SelectAxis() {
+    selected_ = AxisPrefix();
+    link_.GpibSend(selected_);
+}
+
 AxisState AxisProtocol::StatusCheck(const BetweenExchanges& between) {
+    return statusOf(AxisPrefix(), between);
+}
+
+AxisState AxisProtocol::statusOf(const std::string& prefix, const BetweenExchanges& between) {
     std::array<std::int16_t, 3> buffer{};
-    if (!link_.GpibSend(commands::axisQuery(AxisPrefix()))) {
+    if (!link_.GpibSend(commands::axisQuery(prefix))) {
         panel_.showStatus(kSendErrorText);
         return AxisState::Failed;
     }
@@ -33,7 +42,7 @@ AxisState AxisProtocol::StatusCheck(const BetweenExchanges& between) {
     }
     // The status query's reply lands in the same buffer; a read that brings nothing leaves
     // the axis query's byte in place.
-    link_.GpibSend(commands::statusQuery(AxisPrefix()));
+    link_.GpibSend(commands::statusQuery(prefix));
     link_.GpibReceiveBinary(buffer.data(), 4);
     const std::string_view text = statusText(firstByte());
     panel_.showStatus(text);
@@ -41,7 +50,11 @@ AxisState AxisProtocol::StatusCheck(const BetweenExchanges& between) {
 }
 
 std::optional<std::int32_t> AxisProtocol::PositionRead() {
-    link_.GpibSend(commands::positionQuery(AxisPrefix()));
+    return positionOf(AxisPrefix());
+}
+
+std::optional<std::int32_t> AxisProtocol::positionOf(const std::string& prefix) {
+    link_.GpibSend(commands::positionQuery(prefix));
     std::string reply;
     if (!link_.GpibReceive(reply)) {
         return 0;
@@ -56,11 +69,19 @@ void AxisProtocol::PositionSet(std::int32_t lPosition) {
 }
 
 AxisState AxisProtocol::Refresh(const BetweenExchanges& between) {
-    const AxisState state = StatusCheck(between);
+    return refreshOf(AxisPrefix(), between);
+}
+
+AxisState AxisProtocol::RefreshSelected() {
+    return refreshOf(selected_.empty() ? AxisPrefix() : selected_, {});
+}
+
+AxisState AxisProtocol::refreshOf(const std::string& prefix, const BetweenExchanges& between) {
+    const AxisState state = statusOf(prefix, between);
     if (between && !between()) {
         return state;
     }
-    const auto position = PositionRead();
+    const auto position = positionOf(prefix);
     panel_.showPosition(position ? plainDecimal(*position) : std::string(kPositionOutOfRangeText));
     if (between) {
         between();

@@ -28,10 +28,9 @@ std::string jog(std::string_view prefix, const Speeds& s, int buttonIndex) {
     return step(prefix, s, kJogPulses, buttonIndex);
 }
 
-std::string step(std::string_view prefix, const Speeds& s, std::string_view pulses,
-                 int buttonIndex) {
-    return join(
-        {prefix, "#L", s.initial, "R", s.rate, "F", s.drive, "P", pulses, direction(buttonIndex)});
+std::string step(std::string_view prefix, const Speeds& s, std::int32_t pulses, int buttonIndex) {
+    return join({prefix, "#L", plainDecimal(s.initial), "R", plainDecimal(s.rate), "F",
+                 plainDecimal(s.drive), "P", plainDecimal(pulses), direction(buttonIndex)});
 }
 
 std::string originMode(std::string_view prefix, std::int32_t mode) {
@@ -39,7 +38,8 @@ std::string originMode(std::string_view prefix, std::int32_t mode) {
 }
 
 std::string originReturn(std::string_view prefix, const Speeds& s) {
-    return join({prefix, "#L", s.initial, "R", s.rate, "F", s.drive, "OG"});
+    return join({prefix, "#L", plainDecimal(s.initial), "R", plainDecimal(s.rate), "F",
+                 plainDecimal(s.drive), "OG"});
 }
 
 std::string axisQuery(std::string_view prefix) {

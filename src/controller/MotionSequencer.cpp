@@ -28,23 +28,19 @@ constexpr std::array<EntryCheck, 4> kChecks{{
 }};
 constexpr std::size_t kSpeedChecks = 3;
 
-// An entry that passed its check, as the controller gets it: in plain decimal whatever blanks,
+// The value of an entry that passed its check: an integer within its bounds, whatever blanks,
 // sign or leading zeros were typed, so that the line holds exactly the value that was checked.
-std::string checkedValue(PanelPort& panel, Entry entry) {
-    return plainDecimal(static_cast<std::int64_t>(leadingNumber(panel.entryText(entry))));
+std::int32_t checkedValue(PanelPort& panel, Entry entry) {
+    return static_cast<std::int32_t>(leadingNumber(panel.entryText(entry)));
 }
 
-// The speed fields of a move line.
-struct SpeedEntries {
-    explicit SpeedEntries(PanelPort& panel)
-        : initial(checkedValue(panel, Entry::InitialSpeed)), rate(checkedValue(panel, Entry::Rate)),
-          drive(checkedValue(panel, Entry::DriveSpeed)) {}
-    [[nodiscard]] commands::Speeds fields() const { return {initial, rate, drive}; }
+commands::Speeds checkedSpeeds(PanelPort& panel) {
+    return {checkedValue(panel, Entry::InitialSpeed), checkedValue(panel, Entry::Rate),
+            checkedValue(panel, Entry::DriveSpeed)};
+}
 
-    std::string initial;
-    std::string rate;
-    std::string drive;
-};
+// The refresh timer left as it is by a transition.
+constexpr int kTimerAsIs = -1;
 
 } // namespace
 
@@ -59,169 +55,179 @@ bool MotionSequencer::entriesPass(std::size_t checks) {
     return true;
 }
 
-void MotionSequencer::btnMove_MouseDown(int index) {
-    bStopRequest = false;
-    link_.SrqClear();
-    if (panel_.moveStyle() != MoveStyle::Continuous) {
-        return;
+void MotionSequencer::enter(Motion next, int refreshMs) {
+    motion_ = next;
+    if (refreshMs > 0) {
+        panel_.refreshEvery(refreshMs);
+    } else if (refreshMs == 0) {
+        panel_.stopRefreshing();
+        gate_.dropTick();
     }
-    if (!entriesPass(kSpeedChecks)) {
-        return;
+    if (refreshMs != kTimerAsIs) {
+        refreshMs_ = refreshMs;
     }
-    const SpeedEntries speeds(panel_);
-    jogging_ = true; // also when the write fails: the stop at the release costs nothing
-    settling_ = false;
-    link_.GpibSend(commands::jog(protocol_.AxisPrefix(), speeds.fields(), index));
-    panel_.setTimerInterval(kJogRefreshMs);
-    panel_.setTimerEnabled(true);
 }
 
-void MotionSequencer::btnMove_MouseUp(int index) {
+void MotionSequencer::tick() {
+    const auto started = panel_.now();
+    gate_.tick();
+    // The timer does not tick while its own tick is handled: after a refresh longer than the
+    // period the next would wait for the period after. That tick is kept instead.
+    if (refreshMs_ > 0 && panel_.now() - started >= std::chrono::milliseconds(refreshMs_)) {
+        gate_.keepTick();
+    }
+}
+
+void MotionSequencer::press(int index) {
+    if (motion_ == Motion::Awaiting) {
+        return; // the panel is locked during the wait: nothing else starts
+    }
+    gate_.afterTargetChanges([this, index] {
+        bStopRequest = false;
+        link_.SrqClear();
+        if (panel_.moveStyle() == MoveStyle::Continuous && entriesPass(kSpeedChecks)) {
+            startJog(index);
+        }
+    });
+}
+
+void MotionSequencer::startJog(int index) {
+    link_.GpibSend(commands::jog(protocol_.AxisPrefix(), checkedSpeeds(panel_), index));
+    // Jogging also when the write failed: the stop at the release costs nothing.
+    enter(Motion::Jogging, kJogRefreshMs);
+}
+
+void MotionSequencer::release(int index) {
     const MoveStyle style = panel_.moveStyle();
     if (style == MoveStyle::Continuous) {
-        Stop();
+        stop();
         return;
     }
-    whenIdle([this, index, style] { startMove(index, style); });
+    if (motion_ == Motion::Awaiting) {
+        return;
+    }
+    gate_.whenIdle(RefreshGate::Action::Move, [this, index, style] { startMove(index, style); });
+}
+
+void MotionSequencer::holdLost(int index) {
+    if (panel_.moveStyle() == MoveStyle::Continuous) {
+        release(index);
+        return;
+    }
+    gate_.cancelMovesAndDialogs();
 }
 
 void MotionSequencer::startMove(int index, MoveStyle style) {
     if (!entriesPass(kChecks.size())) {
         return;
     }
-    const SpeedEntries speeds(panel_);
+    const std::string prefix = protocol_.AxisPrefix();
+    const commands::Speeds speeds = checkedSpeeds(panel_);
     bool started = false;
     if (style == MoveStyle::Step) {
-        const std::string pulses = checkedValue(panel_, Entry::Step);
-        started =
-            link_.GpibSend(commands::step(protocol_.AxisPrefix(), speeds.fields(), pulses, index));
+        started = link_.GpibSend(
+            commands::step(prefix, speeds, checkedValue(panel_, Entry::Step), index));
     } else {
-        link_.GpibSend(commands::originMode(protocol_.AxisPrefix(), panel_.originMode()));
-        started = link_.GpibSend(commands::originReturn(protocol_.AxisPrefix(), speeds.fields()));
+        link_.GpibSend(commands::originMode(prefix, panel_.originMode()));
+        started = link_.GpibSend(commands::originReturn(prefix, speeds));
     }
     // A move whose line did not go out cannot end with a request: there is nothing to await.
     if (!started) {
         panel_.showStatus(kSendErrorText);
         return;
     }
-    settling_ = false;
-    bMoving = true;
+    enter(Motion::Awaiting, kAwaitRefreshMs);
     panel_.ControlEnable(false);
-    panel_.setTimerInterval(kAwaitRefreshMs);
-    panel_.setTimerEnabled(true);
     MotionWait();
-    if (bClosed) {
+    if (gate_.closed()) {
         return; // the window closed during the wait; nothing of it may be touched now
     }
-    bMoving = false;
     panel_.ControlEnable(true);
-    panel_.setTimerEnabled(false);
-    Refresh();
-}
-
-void MotionSequencer::btnMove_HoldLost(int index) {
-    if (panel_.moveStyle() == MoveStyle::Continuous) {
-        btnMove_MouseUp(index);
-    }
+    // A stop during the wait has already moved on to following the axis.
+    enter(motion_ == Motion::Awaiting ? Motion::Idle : motion_, 0);
+    refresh();
 }
 
 bool MotionSequencer::sendStop() {
-    const auto start = panel_.now();
-    for (int attempt = 1;; ++attempt) {
+    std::chrono::milliseconds windowEnd{};
+    for (std::size_t attempt = 0;; ++attempt) {
         if (link_.GpibSend(commands::kStop)) {
             return true;
         }
-        if (!link_.connected() || attempt == kStopAttempts ||
-            panel_.now() - start >= kStopRetryWindow) {
+        const auto failedAt = panel_.now();
+        if (attempt == 0) {
+            windowEnd = failedAt + kStopRetryWindow;
+        }
+        if (!link_.connected() || attempt == kStopRetryPauses.size()) {
             return false;
         }
+        const std::chrono::milliseconds pause{kStopRetryPauses.at(attempt)};
+        if (failedAt + pause > windowEnd) {
+            return false;
+        }
+        pause_.pauseMs(static_cast<int>(pause.count()));
     }
 }
 
-void MotionSequencer::Stop() {
-    stopFailed_ = !sendStop();
+bool MotionSequencer::endMotion() {
+    const bool sent = sendStop();
     bStopRequest = true;
-    bMoving = false;
-    jogging_ = false;
-    panel_.setTimerEnabled(false);
-    settling_ = true;
+    gate_.cancelMovesAndDialogs();
+    return sent;
+}
+
+void MotionSequencer::stop() {
+    const bool sent = endMotion();
     settleUntil_ = panel_.now() + kSettleLimit;
-    Refresh();
+    // The refresh that follows decides whether the watch goes on.
+    enter(sent ? Motion::Settling : Motion::StopFailed, 0);
+    refresh();
 }
 
 void MotionSequencer::stopForExit(bool readBack) {
-    if (!jogging_ && !bMoving) {
-        return;
-    }
-    const bool sent = sendStop();
-    bStopRequest = true;
-    bMoving = false;
-    jogging_ = false;
-    settling_ = false;
+    const bool held = motion_ == Motion::Jogging || motion_ == Motion::Awaiting;
+    const bool sent = !held || endMotion();
+    gate_.cancelMovesAndDialogs();
     if (!readBack) {
+        motion_ = Motion::Idle;
         return;
     }
-    panel_.setTimerEnabled(false);
+    if (motion_ != Motion::Idle) {
+        enter(Motion::Idle, 0);
+    }
+    if (!held) {
+        return;
+    }
     // No events between these exchanges: the program is on its way out.
-    protocol_.Refresh();
+    protocol_.RefreshSelected();
     if (!sent) {
         panel_.showStatus(kSendErrorText);
     }
 }
 
 void MotionSequencer::windowClosed() {
-    bClosed = true;
-    waiting_.clear();
+    gate_.close();
 }
 
-void MotionSequencer::Refresh() {
-    if (refreshing_) {
-        refreshAgain_ = true;
-        return;
-    }
-    refreshing_ = true;
-    AxisState state = AxisState::Failed;
-    do {
-        refreshAgain_ = false;
-        state = protocol_.Refresh([this] {
-            panel_.processEvents();
-            return !bClosed;
-        });
-    } while (refreshAgain_ && !bClosed);
-    refreshing_ = false;
-    if (!bClosed) {
-        refreshed(state);
-    }
+AxisState MotionSequencer::refreshExchanges() {
+    return protocol_.Refresh([this] {
+        panel_.processEvents();
+        return !gate_.closed();
+    });
 }
 
 void MotionSequencer::refreshed(AxisState state) {
-    if (stopFailed_) {
+    if (motion_ == Motion::StopFailed) {
         // The axis may still run: say so rather than what the refresh read.
-        stopFailed_ = false;
-        settling_ = false;
         panel_.showStatus(kSendErrorText);
-    } else if (settling_) {
+        enter(Motion::Idle, kTimerAsIs);
+    } else if (motion_ == Motion::Settling) {
         if (state == AxisState::Moving && panel_.now() < settleUntil_) {
-            panel_.setTimerInterval(kSettleRefreshMs);
-            panel_.setTimerEnabled(true);
+            enter(Motion::Settling, kSettleRefreshMs);
         } else {
-            settling_ = false;
-            panel_.setTimerEnabled(false);
+            enter(Motion::Idle, 0);
         }
     }
-    while (!waiting_.empty() && !refreshing_ && !bClosed) {
-        auto action = std::move(waiting_.front());
-        waiting_.pop_front();
-        action();
-    }
-}
-
-void MotionSequencer::whenIdle(std::function<void()> action) {
-    if (refreshing_) {
-        waiting_.push_back(std::move(action));
-        return;
-    }
-    action();
 }
 
 void MotionSequencer::MotionWait() {
@@ -229,7 +235,7 @@ void MotionSequencer::MotionWait() {
     const auto board = static_cast<std::int16_t>(panel_.boardNumber());
     for (;;) {
         panel_.processEvents();
-        if (bClosed || bStopRequest) {
+        if (gate_.closed() || bStopRequest) {
             break;
         }
         const std::int16_t requested = link_.SrqTest(board);
@@ -239,6 +245,8 @@ void MotionSequencer::MotionWait() {
         if (requested == 0) {
             continue;
         }
+        // Cannot fire today: nothing runs between the first test and this one. It stays for a
+        // driver whose wait lets the panel's events run, where a stop could come in between.
         if (bStopRequest) {
             break;
         }
@@ -247,7 +255,7 @@ void MotionSequencer::MotionWait() {
             break;
         }
     }
-    if (!bClosed) {
+    if (!gate_.closed()) {
         panel_.setCloseEnabled(true);
     }
 }

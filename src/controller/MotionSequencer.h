@@ -2,18 +2,30 @@
 
 #include "controller/AxisProtocol.h"
 #include "controller/PanelPort.h"
+#include "controller/RefreshGate.h"
 #include "gpib/ControllerLink.h"
+#include "gpib/GpibDriver.h"
 
+#include <array>
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <functional>
 
 namespace zelk::controller {
 
+// What the axis is doing as far as this panel set it going.
+enum class Motion {
+    Idle,       // nothing set going, or the axis seen at rest after a stop
+    Jogging,    // a jog line went out and no stop since
+    Awaiting,   // a step move or origin return went out; its end is awaited, the panel locked
+    Settling,   // a stop went out; the panel follows the axis until it rests
+    StopFailed, // no stop could be written; the refresh that follows reports it
+};
+
 // What the move buttons do in each move style: the entry checks, the lines sent, the panel
 // lock during an awaited move, the wait for the controller's end-of-move request, Stop, and the
-// refreshes that show what the axis does.
+// refreshes that show what the axis does. Every event is one transition of `Motion` that
+// switches the refresh timer at most once.
 class MotionSequencer {
   public:
     static constexpr int kJogRefreshMs = 50;
@@ -21,70 +33,71 @@ class MotionSequencer {
     // After a stop the axis brakes; the panel follows it at this interval until it rests.
     static constexpr int kSettleRefreshMs = 200;
     static constexpr std::chrono::milliseconds kSettleLimit{30'000};
-    // A stop that could not be written is tried again, this often at most, within this time.
-    static constexpr int kStopAttempts = 3;
-    static constexpr std::chrono::milliseconds kStopRetryWindow{1'000};
+    // A stop that could not be written is tried again after these pauses, spaced so that a
+    // short glitch of the link does not defeat every attempt, while the retry is no later than
+    // this after the first attempt failed (a write that failed by its time-out still leaves one).
+    static constexpr std::array<int, 3> kStopRetryPauses{100, 300, 600};
+    static constexpr std::chrono::milliseconds kStopRetryWindow{2'000};
 
-    MotionSequencer(gpib::ControllerLink& link, AxisProtocol& protocol, PanelPort& panel)
-        : link_(link), protocol_(protocol), panel_(panel) {}
+    MotionSequencer(gpib::ControllerLink& link, AxisProtocol& protocol, PanelPort& panel,
+                    gpib::Pause& pause)
+        : link_(link), protocol_(protocol), panel_(panel), pause_(pause),
+          gate_([this] { return refreshExchanges(); }, [this](AxisState s) { refreshed(s); },
+                [&panel](std::function<void()> action) { panel.post(std::move(action)); }) {}
 
-    void btnMove_MouseDown(int index);
-    void btnMove_MouseUp(int index);
+    void press(int index);
+    void release(int index);
     // A hold of a move button that ended without its release (the release was lost). In
     // continuous style it stops the jog as the release would; otherwise nothing starts.
-    void btnMove_HoldLost(int index);
-    void Stop();
-    // A tick that comes while a refresh lets events run is dropped: the timer asks again, and a
-    // slow bus is not kept refreshing without a break.
-    void Timer1_Timer() {
-        if (!refreshing_) {
-            Refresh();
-        }
+    void holdLost(int index);
+    void stop();
+    void tick();
+    // Every refresh goes through here; see RefreshGate.
+    void refresh() { gate_.refresh(); }
+    // Runs `action` now, or right after the refresh in progress; see RefreshGate.
+    void whenIdle(RefreshGate::Action kind, std::function<void()> action) {
+        gate_.whenIdle(kind, std::move(action));
     }
 
-    // Every refresh goes through here. A refresh lets pending events run between its
-    // exchanges, so that a release or Stop waiting behind it reaches the bus at once; a refresh
-    // asked for meanwhile (after a stop, say) runs again when the present one is over.
-    void Refresh();
-    // Runs `action` now, or, when it arrives while a refresh lets events run, right after that
-    // refresh: what opens the connection, starts a move or opens a dialog never runs in the
-    // middle of a refresh.
-    void whenIdle(std::function<void()> action);
-
     // The program is about to end: an axis this panel set moving (a held jog, an awaited move)
-    // gets the stop first; `readBack` refreshes once after it.
+    // gets the stop first; `readBack` refreshes once after it, without letting events run.
     void stopForExit(bool readBack);
-    // The window has closed for good: a wait still on the stack ends without touching it.
+    // The window has closed for good: a wait still on the stack ends without touching it, and
+    // nothing deferred runs.
     void windowClosed();
 
+    [[nodiscard]] Motion motion() const { return motion_; }
     // A step move or origin return is awaited.
-    [[nodiscard]] bool moving() const { return bMoving; }
+    [[nodiscard]] bool moving() const { return motion_ == Motion::Awaiting; }
 
   private:
     // Runs the checks of the given entries in the fixed order; the first failure shows its
     // message and gives false.
     bool entriesPass(std::size_t checks);
+    void startJog(int index);
     void startMove(int index, MoveStyle style);
+    // The wait for the end of a step move or origin return (its specified name).
     void MotionWait();
+    // The one path that ends the motion (Stop, and the stop before the program ends): the stop
+    // command goes out first, and nothing deferred that would start something outlives it.
+    bool endMotion();
     // Writes the stop command, again when a write fails; false when none went out.
     bool sendStop();
-    // What follows a refresh: the report of a stop that failed, the end of the watch after a
-    // stop, the actions that waited.
+    AxisState refreshExchanges();
     void refreshed(AxisState state);
+    // Enters `next`; the refresh timer runs at `refreshMs`, or stops for 0.
+    void enter(Motion next, int refreshMs);
 
     gpib::ControllerLink& link_;
     AxisProtocol& protocol_;
     PanelPort& panel_;
-    bool bMoving = false;
+    gpib::Pause& pause_;
+    RefreshGate gate_;
+    Motion motion_ = Motion::Idle;
+    int refreshMs_ = 0; // the refresh timer's interval; 0 while it is stopped
+    // The wait's latch (its specified name): set by a stop, cleared by a press.
     bool bStopRequest = false;
-    bool bClosed = false;
-    bool jogging_ = false;    // a jog line went out and no stop since
-    bool settling_ = false;   // a stop went out; refreshing until the axis rests
-    bool stopFailed_ = false; // the last stop could not be written
-    bool refreshing_ = false;
-    bool refreshAgain_ = false;
     std::chrono::milliseconds settleUntil_{};
-    std::deque<std::function<void()>> waiting_;
 };
 
 } // namespace zelk::controller

@@ -19,7 +19,7 @@ std::optional<std::int32_t> nearestInt32(double value);
 
 // True when the whole text is an optionally signed decimal number, possibly with a fraction,
 // with blanks (spaces, tabs) allowed only before and after it. Only this notation is accepted:
-// the controller receives an entry exactly as typed, so nothing it could misread may pass.
+// what passes reads as one number, whatever the reader, so the value checked is the value sent.
 bool isNumericText(std::string_view text);
 
 // The tests of an entry check: numeric, no point anywhere, and the value within the bounds

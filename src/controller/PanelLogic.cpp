@@ -4,11 +4,13 @@
 
 namespace zelk::controller {
 
+using Action = RefreshGate::Action;
+
 void PanelLogic::cmbBoardOrAddress_Click() {
-    motion.whenIdle([this] {
-        link.GpibOpen(static_cast<std::int16_t>(panel_.boardIndex()),
-                      static_cast<std::int16_t>(panel_.addressIndex()));
-        if (!link.connected()) {
+    motion_.whenIdle(Action::Target, [this] {
+        link_.GpibOpen(static_cast<std::int16_t>(panel_.boardIndex()),
+                       static_cast<std::int16_t>(panel_.addressIndex()));
+        if (!link_.connected()) {
             panel_.showPosition({}); // no position of a connection that is gone
         }
         selectAxis();
@@ -16,15 +18,15 @@ void PanelLogic::cmbBoardOrAddress_Click() {
 }
 
 void PanelLogic::cmbAxis_Click() {
-    motion.whenIdle([this] { selectAxis(); });
+    motion_.whenIdle(Action::Target, [this] { selectAxis(); });
 }
 
 void PanelLogic::selectAxis() {
-    if (!link.connected()) {
+    if (!link_.connected()) {
         return;
     }
-    link.GpibSend(protocol.AxisPrefix());
-    motion.Refresh();
+    protocol_.SelectAxis();
+    motion_.refresh();
 }
 
 void PanelLogic::btnClose_Click() {
@@ -33,29 +35,31 @@ void PanelLogic::btnClose_Click() {
 }
 
 bool PanelLogic::Form_Unload() {
-    if (motion.moving()) {
+    if (motion_.moving()) {
         return true;
     }
-    motion.stopForExit(true); // a held jog stops before the connection closes
-    link.GpibClose();
-    motion.windowClosed();
+    shutDown();
     return false;
 }
 
 void PanelLogic::Form_Terminate() {
-    motion.stopForExit(true);
-    link.GpibClose();
-    motion.windowClosed();
+    shutDown();
+}
+
+void PanelLogic::shutDown() {
+    motion_.stopForExit(true); // a held jog stops before the connection closes
+    link_.GpibClose();
+    motion_.windowClosed();
 }
 
 void PanelLogic::processExiting() {
-    motion.stopForExit(false);
-    link.GpibClose();
+    motion_.stopForExit(false);
+    link_.GpibClose();
 }
 
 void PanelLogic::btnSetPosition_Click() {
-    motion.whenIdle([this] {
-        if (!link.connected()) {
+    motion_.whenIdle(Action::Dialog, [this] {
+        if (!link_.connected()) {
             return;
         }
         const auto entry = panel_.askNewPosition();
@@ -64,8 +68,8 @@ void PanelLogic::btnSetPosition_Click() {
         }
         // The dialog has checked the entry against the bounds, so the value fits.
         if (const auto position = nearestInt32(leadingNumber(*entry))) {
-            protocol.PositionSet(*position);
-            motion.Refresh();
+            protocol_.PositionSet(*position);
+            motion_.refresh();
         }
     });
 }

@@ -15,24 +15,24 @@ using gpib::Pause;
 using gpib::ThreadPause;
 
 // The main window's handlers, free of any widget: the window forwards its events here and
-// offers its controls through PanelPort.
+// offers its controls through PanelPort. The handlers keep the names of the form's events.
 class PanelLogic {
   public:
     PanelLogic(GpibDriver& driver, Pause& pause, PanelPort& panel)
-        : panel_(panel), link(driver, pause, panel), protocol(link, panel),
-          motion(link, protocol, panel) {}
+        : panel_(panel), link_(driver, pause, panel), protocol_(link_, panel),
+          motion_(link_, protocol_, panel, pause) {}
 
     // A selection in the board-number or address list: re-open, then re-select the axis.
     void cmbBoardOrAddress_Click();
     void cmbAxis_Click();
-    void btnMove_MouseDown(int index) { motion.btnMove_MouseDown(index); }
-    void btnMove_MouseUp(int index) { motion.btnMove_MouseUp(index); }
-    void btnMove_HoldLost(int index) { motion.btnMove_HoldLost(index); }
-    void btnStop_Click() { motion.Stop(); }
+    void btnMove_MouseDown(int index) { motion_.press(index); }
+    void btnMove_MouseUp(int index) { motion_.release(index); }
+    void btnMove_HoldLost(int index) { motion_.holdLost(index); }
+    void btnStop_Click() { motion_.stop(); }
     void btnClose_Click();
     // Every attempt to close the window; true when the close must be refused.
     bool Form_Unload();
-    void Timer1_Timer() { motion.Timer1_Timer(); }
+    void Timer1_Timer() { motion_.tick(); }
     void btnSetPosition_Click();
     // A termination request from outside (a signal): stop what this panel set moving, take
     // the connection offline and give up the window, whatever is awaited.
@@ -41,17 +41,22 @@ class PanelLogic {
     // touched, no window.
     void processExiting();
 
+    // What the axis is doing as far as this panel set it going.
+    [[nodiscard]] Motion motion() const { return motion_.motion(); }
     // A step move or origin return is awaited.
-    [[nodiscard]] bool moving() const { return motion.moving(); }
+    [[nodiscard]] bool moving() const { return motion_.moving(); }
 
   private:
     // Sends the axis designator and refreshes, when a connection is open.
     void selectAxis();
+    // The one path that ends the program's hold on the bus (a close, a termination): the stop,
+    // one refresh, the connection offline, nothing deferred left.
+    void shutDown();
 
     PanelPort& panel_;
-    gpib::ControllerLink link;
-    AxisProtocol protocol;
-    MotionSequencer motion;
+    gpib::ControllerLink link_;
+    AxisProtocol protocol_;
+    MotionSequencer motion_;
 };
 
 } // namespace zelk::controller

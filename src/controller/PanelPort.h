@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,10 +37,13 @@ class PanelPort : public gpib::StatusDisplay {
     // A modal message with an OK button only.
     virtual void showMessage(std::string_view text) = 0;
     virtual void ControlEnable(bool bEnable) = 0;
-    virtual void setTimerInterval(int ms) = 0;
-    virtual void setTimerEnabled(bool enabled) = 0;
+    // The refresh timer: ticks every `ms` from now on, or not at all.
+    virtual void refreshEvery(int ms) = 0;
+    virtual void stopRefreshing() = 0;
     virtual void setCloseEnabled(bool enabled) = 0;
     virtual void processEvents() = 0;
+    // Runs `action` from the event loop once the event in hand has been handled.
+    virtual void post(std::function<void()> action) = 0;
     // A monotonic time, for the limits of the stop's retries and of the watch after a stop.
     virtual std::chrono::milliseconds now() = 0;
     // Asks for the window to be closed; the close then goes through the unload handling.

@@ -38,7 +38,9 @@ class ControllerLink {
     static constexpr int kTextReplySize = 256;
     static constexpr int kListenerTries = 10;
     static constexpr int kListenerPauseMs = 20;
-    // A device whose status byte never reads 0 is polled at most this often before a move.
+    // A device whose status byte never reads 0 is polled at most this often before a move. The
+    // poll that reads a request clears it, so a working controller reads 0 by the second poll;
+    // the bound only keeps a faulty device from holding the press for ever.
     static constexpr int kSrqClearMaxPolls = 16;
 
     ControllerLink(GpibDriver& driver, Pause& pause, StatusDisplay& display)

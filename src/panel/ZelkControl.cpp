@@ -256,16 +256,13 @@ void ZelkControl::presentMessage(const QString& text) {
     box.exec();
 }
 
-void ZelkControl::setTimerEnabled(bool enabled) {
-    if (enabled) {
-        Timer1->start();
-    } else {
-        Timer1->stop();
-    }
-}
-
 void ZelkControl::processEvents() {
     QCoreApplication::processEvents();
+}
+
+void ZelkControl::post(std::function<void()> action) {
+    // Bound to the window: nothing posted runs once it is gone.
+    QMetaObject::invokeMethod(this, std::move(action), Qt::QueuedConnection);
 }
 
 std::chrono::milliseconds ZelkControl::now() {

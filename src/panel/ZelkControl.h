@@ -69,10 +69,11 @@ class ZelkControl final : public QWidget, public controller::PanelPort {
     bool NumberCheck(controller::Entry entry, std::int32_t lLow, std::int32_t lHigh) override;
     void showMessage(std::string_view text) override;
     void ControlEnable(bool bEnable) override;
-    void setTimerInterval(int ms) override { Timer1->setInterval(ms); }
-    void setTimerEnabled(bool enabled) override;
+    void refreshEvery(int ms) override { Timer1->start(ms); }
+    void stopRefreshing() override { Timer1->stop(); }
     void setCloseEnabled(bool enabled) override;
     void processEvents() override;
+    void post(std::function<void()> action) override;
     std::chrono::milliseconds now() override;
     void closeWindow() override { close(); }
     std::optional<std::string> askNewPosition() override;

@@ -2,6 +2,7 @@
 
 // The panel's handlers below the window on the recording fake and a panel stub: a controller at
 // board 0, address 7, whose axis 1 answers at rest at position 0.
+#include "BusLines.h"
 #include "Doubles.h"
 #include "FakeDriver.h"
 #include "StatusWords.h"
@@ -17,23 +18,19 @@
 
 namespace zelk::test {
 
-using Strings = std::vector<std::string>;
+inline const Strings kRefresh = refreshLines();
+inline const Strings kRefreshCalls = refreshCalls();
 
-inline const Strings kRefresh{"A1?IB", "A1?IA", "A1?S"};
-// The driver calls of one refresh of axis 1.
-inline const Strings kRefreshCalls{R"(ibwrt(17,"A1?IB\r\n"))", "ibrd(17,4)",
-                                   R"(ibwrt(17,"A1?IA\r\n"))", "ibrd(17,4)",
-                                   R"(ibwrt(17,"A1?S\r\n"))",  "ibrd(17,256)"};
-inline const std::string kClear = "ibrsp(17)"; // the press polls a pending request away
-inline const Strings kOffline{"ibonl(17)", "ibonl(16)"};
-
-inline Strings concat(std::initializer_list<Strings> parts) {
-    Strings out;
-    for (const auto& p : parts) {
-        out.insert(out.end(), p.begin(), p.end());
+// A pause that passes on the panel's clock instead of sleeping.
+struct ClockPause final : gpib::Pause {
+    explicit ClockPause(StubPort& panel) : port(panel) {}
+    void pauseMs(int ms) override {
+        pauses.push_back(ms);
+        port.clock += std::chrono::milliseconds(ms);
     }
-    return out;
-}
+    StubPort& port;
+    std::vector<int> pauses;
+};
 
 class SequencerTest : public ::testing::Test {
   protected:
@@ -85,8 +82,8 @@ class SequencerTest : public ::testing::Test {
     }
 
     FakeDriver bus;
-    CountingPause pause;
     StubPort port;
+    ClockPause pause{port};
     controller::PanelLogic logic{bus, pause, port};
 };
 

@@ -7,7 +7,7 @@ namespace cmd = zelk::controller::commands;
 
 namespace {
 
-const cmd::Speeds kDefaults{"100", "200", "1000"};
+const cmd::Speeds kDefaults{100, 200, 1000};
 
 TEST(Commands, LinesAreBuiltFromTheirParts) {
     const std::string a1 = cmd::axisPrefix(1);
@@ -16,8 +16,8 @@ TEST(Commands, LinesAreBuiltFromTheirParts) {
         {cmd::axisPrefix(6), "A6"},
         {cmd::jog(a1, kDefaults, 0), "A1#L100R200F1000P8000000UG"},
         {cmd::jog(a1, kDefaults, 1), "A1#L100R200F1000P8000000DG"},
-        {cmd::step(a1, kDefaults, "100", 0), "A1#L100R200F1000P100UG"},
-        {cmd::step(a1, kDefaults, "100", 1), "A1#L100R200F1000P100DG"},
+        {cmd::step(a1, kDefaults, 100, 0), "A1#L100R200F1000P100UG"},
+        {cmd::step(a1, kDefaults, 100, 1), "A1#L100R200F1000P100DG"},
         {cmd::originMode(a1, 1), "A1*M11"},
         {cmd::originMode(cmd::axisPrefix(2), 3), "A2*M13"},
         {cmd::originReturn(a1, kDefaults), "A1#L100R200F1000OG"},
@@ -34,8 +34,9 @@ TEST(Commands, LinesAreBuiltFromTheirParts) {
     }
 }
 
-TEST(Commands, EntryTextsGoInAsTyped) {
-    EXPECT_EQ(cmd::step("A1", {"0100", " 200", "+1000"}, "007", 1), "A1#L0100R 200F+1000P007DG");
+TEST(Commands, NumbersGoInAsPlainDecimal) {
+    EXPECT_EQ(cmd::step("A1", {10, 1, 999999}, 0, 1), "A1#L10R1F999999P0DG");
+    EXPECT_EQ(cmd::step("A1", {100, 200, 1000}, 8000000, 0), "A1#L100R200F1000P8000000UG");
 }
 
 TEST(AxisStatus, FirstRuleThatHoldsDecides) {

@@ -131,36 +131,48 @@ TEST_F(SequencerTest, APressDuringTheWatchJogsAtOnce) {
     EXPECT_TRUE(port.timerOn);
 }
 
-TEST_F(SequencerTest, AStopThatCannotBeWrittenIsTriedAgainThenReported) {
+const FakeDriver::Result kFailedWrite{.ret = kFailed, .status = kFailed};
+
+TEST_F(SequencerTest, AStopThatCannotBeWrittenIsTriedAgainAfterSpacedPausesThenReported) {
     jog();
-    bus.script["ibwrt"] = {{.ret = kFailed, .status = kFailed},
-                           {.ret = kFailed, .status = kFailed}};
+    bus.script["ibwrt"] = {kFailedWrite, kFailedWrite};
     logic.btnMove_MouseUp(0);
     EXPECT_EQ(bus.traffic(), concat({{"A1#L100R200F1000P8000000UG", "E", "E", "E"}, kRefresh}));
+    EXPECT_EQ(pause.pauses, (std::vector{100, 300}));
     EXPECT_EQ(port.status, "停止");
 
     bus.clear();
+    pause.pauses.clear();
     movingAxis();
-    bus.script["ibwrt"] = {{.ret = kFailed, .status = kFailed},
-                           {.ret = kFailed, .status = kFailed},
-                           {.ret = kFailed, .status = kFailed}};
+    bus.script["ibwrt"] = {kFailedWrite, kFailedWrite, kFailedWrite, kFailedWrite};
     logic.btnStop_Click();
-    EXPECT_EQ(bus.traffic(), concat({{"E", "E", "E"}, kRefresh})) << "three attempts at most";
+    EXPECT_EQ(bus.traffic(), concat({{"E", "E", "E", "E"}, kRefresh})) << "four attempts at most";
+    EXPECT_EQ(pause.pauses, (std::vector{100, 300, 600}));
     EXPECT_EQ(port.status, "ＧＰＩＢ送信エラー発生") << "not the refresh's word for a running axis";
     EXPECT_FALSE(port.timerOn);
 }
 
-TEST_F(SequencerTest, TheStopsAttemptsEndAfterOneSecond) {
-    // Each failing write takes 600 ms: a second attempt starts within the second, a third not.
+TEST_F(SequencerTest, AStopWriteThatTimesOutStillLeavesRetriesWithinTwoSecondsOfItsFailure) {
+    // Each failing write takes its 1 s time-out: the first fails at 1 s, the retry after 100 ms
+    // fails at 2.1 s, the one after 300 ms more at 3.4 s; the next would start after 3 s.
     bus.onCall = [this](const FakeDriver::Call& call) {
         if (call.bytes == "E\r\n") {
-            port.clock += 600ms;
+            port.clock += 1000ms;
         }
     };
-    bus.script["ibwrt"] = {{.ret = kFailed, .status = kFailed},
-                           {.ret = kFailed, .status = kFailed}};
+    bus.script["ibwrt"] = {kFailedWrite, kFailedWrite, kFailedWrite};
     logic.btnStop_Click();
-    EXPECT_EQ(bus.traffic(), concat({{"E", "E"}, kRefresh}));
+    EXPECT_EQ(bus.traffic(), concat({{"E", "E", "E"}, kRefresh}));
+    EXPECT_EQ(pause.pauses, (std::vector{100, 300}));
+    EXPECT_EQ(port.status, "ＧＰＩＢ送信エラー発生");
+}
+
+TEST_F(SequencerTest, AStopIsNotTriedAgainWithoutAConnection) {
+    logic.Form_Terminate();
+    bus.clear();
+    logic.btnStop_Click();
+    EXPECT_TRUE(bus.traffic().empty());
+    EXPECT_TRUE(pause.pauses.empty());
 }
 
 TEST_F(SequencerTest, AReleaseWaitingBehindARefreshGoesOutAfterTheExchangeInProgress) {

@@ -157,7 +157,8 @@ Expected expectedOutcome(const std::vector<FakeDriver::Call>& clean,
             lastRefresh = i;
         }
     }
-    e.pauses = call.fn == "ibln" ? 1 : 0; // the listener check tries again after a pause
+    // The listener check and a stop that could not be written try again after a pause.
+    e.pauses = call.fn == "ibln" || (call.fn == "ibwrt" && call.bytes == "E\r\n") ? 1 : 0;
     if (call.fn == "ibwrt" && endsWithRequest(call.bytes.substr(0, call.bytes.size() - 2))) {
         // A move whose line did not go out is not awaited and refreshes nothing.
         e.status = zelk::controller::kSendErrorText;

@@ -36,13 +36,39 @@ struct StubPort final : controller::PanelPort {
     }
     void showMessage(std::string_view text) override { messages.emplace_back(text); }
     void ControlEnable(bool enable) override { locked = !enable; }
-    void setTimerInterval(int ms) override { timerInterval = ms; }
-    void setTimerEnabled(bool enabled) override { timerOn = enabled; }
+    void refreshEvery(int ms) override {
+        timerInterval = ms;
+        timerOn = true;
+        nextTick = clock + std::chrono::milliseconds(ms);
+        timerSwitches.push_back(ms);
+    }
+    void stopRefreshing() override {
+        timerOn = false;
+        timerSwitches.push_back(0);
+    }
     void setCloseEnabled(bool enabled) override { closeEnabled = enabled; }
     void processEvents() override {
         ++eventPasses;
         for (auto pending = std::exchange(events, {}); !pending.empty(); pending.pop_front()) {
             pending.front()();
+        }
+        fireTimer();
+    }
+    void post(std::function<void()> action) override { events.push_back(std::move(action)); }
+    // With `onTick` set, the refresh timer runs on `clock` as a periodic Qt timer does: a tick
+    // is due at every multiple of the interval, and one that falls due while the timer's own
+    // tick is still being handled is lost.
+    void fireTimer() {
+        if (!timerOn || !onTick || clock < nextTick) {
+            return;
+        }
+        while (nextTick <= clock) {
+            nextTick += std::chrono::milliseconds(timerInterval);
+        }
+        if (!ticking) {
+            ticking = true;
+            onTick();
+            ticking = false;
         }
     }
     std::chrono::milliseconds now() override { return clock; }
@@ -64,6 +90,7 @@ struct StubPort final : controller::PanelPort {
                                                      {controller::Entry::Step, "100"}};
     std::optional<std::string> newPosition;
     std::function<void()> onClose;
+    std::function<void()> onTick;
     std::deque<std::function<void()>> events;
     std::chrono::milliseconds clock{};
 
@@ -75,6 +102,9 @@ struct StubPort final : controller::PanelPort {
     bool locked = false;
     bool timerOn = false;
     int timerInterval = 0;
+    std::chrono::milliseconds nextTick{};
+    bool ticking = false;
+    std::vector<int> timerSwitches; // every switch of the timer: the interval, or 0 for off
     bool closeEnabled = true;
     int eventPasses = 0;
 };
