@@ -48,5 +48,7 @@ int main(int argc, char** argv) {
         traced =
             zelk::trace::TracingDriver::toFile(commandLine.program(), *path, *driver, std::cerr);
     }
-    return zelk::panel::runPanel(argc, argv, traced ? *traced : *driver, commandLine.language());
+    zelk::panel::PanelExtras extras;
+    extras.language = commandLine.language();
+    return zelk::panel::runPanel(argc, argv, traced ? *traced : *driver, extras);
 }

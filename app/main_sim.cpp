@@ -1,5 +1,5 @@
-// The panel on the built-in simulated bus, with the simulated controller at address 7, and
-// beside it a view of the simulated controller unless --no-view leaves it closed.
+// The panel on the built-in simulated bus, with the simulated controller at address 7, its title
+// saying so, and beside it a view of the simulated controller unless --no-view leaves it closed.
 #include "CommandLine.h"
 #include "panel/RunPanel.h"
 #include "sim/SimBus.h"
@@ -26,11 +26,13 @@ int main(int argc, char** argv) {
     if (const auto& path = commandLine.trace()) {
         traced = zelk::trace::TracingDriver::toFile(commandLine.program(), *path, bus, std::cerr);
     }
-    zelk::panel::CompanionWindow view;
+    zelk::panel::PanelExtras extras;
+    extras.simulated = true;
+    extras.language = commandLine.language();
     if (!noView) {
-        view = [&bus](QWidget& panel) {
+        extras.companion = [&bus](QWidget& panel) {
             return zelk::simview::showBeside(bus.controller(), panel);
         };
     }
-    return zelk::panel::runPanel(argc, argv, traced ? *traced : bus, commandLine.language(), view);
+    return zelk::panel::runPanel(argc, argv, traced ? *traced : bus, extras);
 }

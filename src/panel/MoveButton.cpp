@@ -60,6 +60,15 @@ void MoveButton::changeEvent(QEvent* event) {
     QPushButton::changeEvent(event);
 }
 
+void MoveButton::cancelHold() {
+    if (!held_) {
+        return;
+    }
+    held_ = false;
+    lostInPress_ = false;
+    setDown(false);
+}
+
 void MoveButton::loseHold() {
     if (!held_) {
         return;

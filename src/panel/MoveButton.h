@@ -20,6 +20,9 @@ class MoveButton final : public QPushButton {
     [[nodiscard]] int index() const { return index_; }
     void setIndex(int index) { index_ = index; }
     [[nodiscard]] bool isHeld() const { return held_; }
+    // Ends a hold without reporting it, for a caller that stops the axis itself: the release
+    // that follows starts nothing.
+    void cancelHold();
 
   signals:
     void holdStarted(int index);

@@ -6,15 +6,16 @@
 
 #include <QApplication>
 #include <QLocale>
+#include <QScreen>
 
 namespace zelk::panel {
 
-int runPanel(int& argc, char** argv, controller::GpibDriver& driver,
-             const std::optional<std::string>& language, const CompanionWindow& companion) {
+int runPanel(int& argc, char** argv, controller::GpibDriver& driver, const PanelExtras& extras) {
     QApplication app(argc, argv);
     configureApplication();
-    const Translations translations(chooseLanguage(
-        language ? languageNamed(*language) : std::nullopt, QLocale::system().uiLanguages()));
+    const Translations translations(
+        chooseLanguage(extras.language ? languageNamed(*extras.language) : std::nullopt,
+                       QLocale::system().uiLanguages()));
     // Watching from before the first open: a termination during the start-up still finds the
     // connection and closes it.
     TerminationWatch watch;
@@ -26,8 +27,15 @@ int runPanel(int& argc, char** argv, controller::GpibDriver& driver,
         return TerminationWatch::exitStatus(signal);
     }
     endOnTermination(watch, window);
+    if (extras.simulated) {
+        window.markSimulated();
+    }
+    if (extras.companion) {
+        // The most room beside the panel for the window that goes there.
+        window.move(window.screen()->availableGeometry().topLeft());
+    }
     window.show();
-    const std::unique_ptr<QWidget> beside = companion ? companion(window) : nullptr;
+    const std::unique_ptr<QWidget> beside = extras.companion ? extras.companion(window) : nullptr;
     if (beside) {
         // Closing the panel still ends the program while the companion is open.
         beside->setAttribute(Qt::WA_QuitOnClose, false);

@@ -15,10 +15,17 @@ namespace zelk::panel {
 // exist, destroyed before either; none when it returns null.
 using CompanionWindow = std::function<std::unique_ptr<QWidget>(QWidget& panel)>;
 
-// The whole program on a given driver: the application, the main window, the event loop. The
-// windows are in the language asked for ("ja", "en"), else in the system's.
+// What a program adds to the panel.
+struct PanelExtras {
+    // The panel drives a simulated controller: its title says so.
+    bool simulated = false;
+    CompanionWindow companion;
+    // The windows' language as asked for ("ja", "en"); else the system's.
+    std::optional<std::string> language;
+};
+
+// The whole program on a given driver: the application, the main window, the event loop.
 int runPanel(int& argc, char** argv, controller::GpibDriver& driver,
-             const std::optional<std::string>& language = std::nullopt,
-             const CompanionWindow& companion = {});
+             const PanelExtras& extras = {});
 
 } // namespace zelk::panel

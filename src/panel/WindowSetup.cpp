@@ -61,11 +61,13 @@ void applyWindowFrame(QWidget& window) {
     window.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint);
     // The form was laid out for a small face (9 points of a narrow one); a larger face would
-    // clip the captions. One family, not a list: a list makes every font load look up the
-    // fallbacks of each script at start-up, and without this face the default one stands in
-    // all the same.
+    // clip the captions. In this one every half-width character (Latin letters, digits, kana)
+    // is half an em wide, as in the face of the layout; the proportional variant's letters are
+    // wider ("pps" would not fit its label). One family, not a list: a list makes every font load
+    // look up the fallbacks of each script at start-up, and without this face the default one
+    // stands in all the same.
     QFont font = window.font();
-    font.setFamily(QStringLiteral("Noto Sans CJK JP"));
+    font.setFamily(QStringLiteral("Noto Sans Mono CJK JP"));
     font.setPixelSize(11);
     window.setFont(font);
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {

@@ -7,6 +7,7 @@
 #include "panel/dlgSetPosition.h"
 #include "ui_ZelkControl.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMessageBox>
@@ -107,6 +108,7 @@ void ZelkControl::wireEvents() {
                 [this](int index) { logic_.btnMove_HoldLost(index); });
     }
     connect(ui_->btnStop, &QPushButton::clicked, this, [this] { logic_.btnStop_Click(); });
+    connect(ui_->actStop, &QAction::triggered, this, [this] { stopKey(); });
     connect(ui_->btnClose, &QPushButton::clicked, this, [this] { logic_.btnClose_Click(); });
     connect(ui_->btnSetPosition, &QPushButton::clicked, this,
             [this] { logic_.btnSetPosition_Click(); });
@@ -161,21 +163,32 @@ void ZelkControl::ControlEnable(bool bEnable) {
         ui_->cmbBoardNumber, ui_->cmbAddress,     ui_->cmbAxis,       ui_->optMoveStyle_0,
         ui_->optMoveStyle_1, ui_->optMoveStyle_2, ui_->txtStep,       ui_->cmbOrg,
         ui_->btnMove_0,      ui_->btnMove_1,      ui_->btnSetPosition};
-    // Disabling the focused move button hands the focus on to a speed entry with its text
-    // selected, where the next key typed would replace it: the focus goes back after the lock.
+    // During the lock the focus is on Stop, where Enter and Space stop the move and no key
+    // lands in an entry. It moves there before the lock: a control disabled with the focus
+    // hands it on along the tab order, to a speed entry with its text selected.
     if (!bEnable) {
         focusBeforeLock_ = focusWidget();
+        ui_->btnStop->setFocus(Qt::OtherFocusReason);
     }
     for (QWidget* control : locked) {
         control->setEnabled(bEnable);
     }
-    if (bEnable && focusBeforeLock_ != nullptr) {
-        if (auto* entry = qobject_cast<QLineEdit*>(focusWidget())) {
-            entry->deselect();
+    // Back where it was after the lock, unless the operator has put it elsewhere meanwhile.
+    if (bEnable) {
+        if (focusWidget() == ui_->btnStop && focusBeforeLock_ != nullptr) {
+            focusBeforeLock_->setFocus(Qt::OtherFocusReason);
         }
-        focusBeforeLock_->setFocus(Qt::OtherFocusReason);
         focusBeforeLock_.clear();
     }
+}
+
+void ZelkControl::stopKey() {
+    // A hold ends here as its release would end it, and without the release's own handling: in
+    // step style that would start the move.
+    for (MoveButton* button : moveButtons()) {
+        button->cancelHold();
+    }
+    logic_.btnStop_Click();
 }
 
 void ZelkControl::closeEvent(QCloseEvent* event) {
@@ -268,6 +281,12 @@ void ZelkControl::post(std::function<void()> action) {
 std::chrono::milliseconds ZelkControl::now() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now().time_since_epoch());
+}
+
+void ZelkControl::markSimulated() {
+    // The form's context, spelled out: the translation tools lose a namespace of the class.
+    setWindowTitle(QCoreApplication::translate("zelk::panel::ZelkControl", "%1 — シミュレータ")
+                       .arg(windowTitle()));
 }
 
 void ZelkControl::terminate() {

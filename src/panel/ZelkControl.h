@@ -49,6 +49,10 @@ class ZelkControl final : public QWidget, public controller::PanelPort {
     // Tests replace the modal box.
     void setMessagePresenter(MessagePresenter presenter) { presenter_ = std::move(presenter); }
 
+    // The panel drives a simulated controller: its title says so. The real panel's title stays
+    // as the form has it.
+    void markSimulated();
+
     // A termination signal: the axis this panel set moving is stopped, the connection closed
     // and the window closed, whatever is awaited.
     void terminate();
@@ -90,6 +94,8 @@ class ZelkControl final : public QWidget, public controller::PanelPort {
     void selectListEntry(QComboBox* list, int index);
     void chooseMoveStyle(int index);
     void listChosen(QComboBox* list);
+    // Escape: Stop at any time, a held move button let go first.
+    void stopKey();
     [[nodiscard]] QLineEdit* entryField(controller::Entry entry) const;
     [[nodiscard]] std::array<MoveButton*, 2> moveButtons() const;
     [[nodiscard]] std::array<QRadioButton*, 3> moveStyleOptions() const;

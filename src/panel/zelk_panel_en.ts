@@ -222,6 +222,10 @@
         <source>原点復帰開始</source>
         <translation>Go to origin</translation>
     </message>
+    <message>
+        <source>%1 — シミュレータ</source>
+        <translation>%1 — Simulator</translation>
+    </message>
 </context>
 <context>
     <name>zelk::panel::dlgSetPosition</name>

@@ -2,11 +2,13 @@
 
 #include "simview/ViewLayout.h"
 #include "simview/ViewPainting.h"
+#include "simview/ViewPlacement.h"
 
 #include <QCoreApplication>
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
+#include <QWindow>
 
 #include <cmath>
 
@@ -53,6 +55,12 @@ void SimView::frame() {
 
 void SimView::paintEvent(QPaintEvent* /*event*/) {
     QPainter painter(this);
+    // A view given less room than the layout's shows the whole picture scaled down.
+    const QSize full = layout::viewSize();
+    if (size() != full) {
+        painter.scale(static_cast<double>(width()) / full.width(),
+                      static_cast<double>(height()) / full.height());
+    }
     paintSnapshot(painter, palette(), shown_);
 }
 
@@ -82,11 +90,63 @@ void followInput(sim::SimController& controller, SimView& view) {
     });
 }
 
+void showBeside(SimView& view, const QWidget& panel) {
+    const QRect frame = panel.frameGeometry();
+    const QRect client = panel.geometry();
+    // The window manager frames the view as it framed the panel.
+    const QMargins margins(client.left() - frame.left(), client.top() - frame.top(),
+                           frame.right() - client.right(), frame.bottom() - client.bottom());
+    const QScreen* screen = panel.screen();
+    const QRect available = screen != nullptr ? screen->availableGeometry() : frame;
+    const Placement placement =
+        placeBeside(frame, available, layout::viewSize(), margins, kGapBesidePanel);
+    view.setFixedSize(placement.client);
+    view.move(placement.frameTopLeft);
+    view.show();
+}
+
+namespace {
+
+// Shows the view beside the panel once the panel stands on the screen: a window manager places
+// and frames the panel only after it is shown.
+class PanelWatch final : public QObject {
+  public:
+    PanelWatch(SimView& view, const QWidget& panel) : QObject(&view), view_(view), panel_(&panel) {
+        QWindow* window = panel.windowHandle();
+        if (window == nullptr || window->isExposed()) {
+            showNow();
+        } else {
+            window->installEventFilter(this);
+        }
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Expose && panel_->windowHandle()->isExposed()) {
+            watched->removeEventFilter(this);
+            showNow();
+        }
+        return false;
+    }
+
+  private:
+    void showNow() {
+        if (panel_ != nullptr) {
+            showBeside(view_, *panel_);
+        }
+        deleteLater();
+    }
+
+    SimView& view_;
+    QPointer<const QWidget> panel_;
+};
+
+} // namespace
+
 std::unique_ptr<SimView> showBeside(sim::SimController& controller, const QWidget& panel) {
     auto view = std::make_unique<SimView>(controller);
     followInput(controller, *view);
-    view->move(panel.frameGeometry().topRight() + QPoint(kGapBesidePanel, 0));
-    view->show();
+    new PanelWatch(*view, panel); // owned by the view
     return view;
 }
 

@@ -1,9 +1,11 @@
 // The windows in Japanese and in English: every status text and message in each language, every
 // text within its control, and the same lines on the bus whatever the language.
-#include "ClippedTexts.h"
 #include "ListPick.h"
 #include "PanelFixture.h"
+#include "TextFit.h"
 #include "panel/Language.h"
+
+#include <QLabel>
 
 #include <functional>
 
@@ -15,6 +17,18 @@ using zelk::panel::Translations;
 using zelk::panel::ZelkControl;
 
 namespace {
+
+// The texts of `window` that do not fit their controls, one line each. An empty text (the
+// position field after a failed open) shows nothing to clip.
+QStringList clippedTexts(const QWidget& window) {
+    QStringList clipped;
+    for (const ShownText& shown : shownTexts(window)) {
+        if (!shown.text.isEmpty() && !shown.fits()) {
+            clipped << QString::fromStdString(::testing::PrintToString(shown));
+        }
+    }
+    return clipped;
+}
 
 constexpr std::array<Language, 2> kLanguages{Language::Japanese, Language::English};
 

@@ -30,6 +30,12 @@ TEST_F(StartupTest, OpensBoardZeroAddressSevenThenSelectsAxisOneAndRefreshes) {
     EXPECT_EQ(control<QLineEdit>(*panel, "txtPosition")->text(), "0");
 }
 
+TEST_F(StartupTest, TheSimulatedPanelSaysSoInItsTitle) {
+    auto& p = start();
+    p.markSimulated();
+    EXPECT_EQ(p.windowTitle(), "Zelkｺﾝﾄﾛｰﾗ・ｻﾝﾌﾟﾙﾌﾟﾛｸﾞﾗﾑ — シミュレータ");
+}
+
 TEST_F(StartupTest, ShowsTheDefaults) {
     auto& p = start();
     EXPECT_EQ(p.windowTitle(), "Zelkｺﾝﾄﾛｰﾗ・ｻﾝﾌﾟﾙﾌﾟﾛｸﾞﾗﾑ");
