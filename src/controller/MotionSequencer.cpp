@@ -78,14 +78,34 @@ void MotionSequencer::tick() {
     }
 }
 
+void MotionSequencer::whenIdle(RefreshGate::Action kind, std::function<void()> action) {
+    if (kind != RefreshGate::Action::Target) {
+        gate_.whenIdle(kind, std::move(action));
+        return;
+    }
+    gate_.whenIdle(kind, [this, action = std::move(action)] {
+        // The release would send its stop over the new connection, to a device that does not
+        // move. No events run between this stop and the change: a press there would jog on
+        // the connection about to close. The change's own refresh reports a stop that failed.
+        if (motion_ == Motion::Jogging) {
+            enter(endMotion() ? Motion::Idle : Motion::StopFailed, 0);
+        }
+        action();
+    });
+}
+
 void MotionSequencer::press(int index) {
     if (motion_ == Motion::Awaiting) {
         return; // the panel is locked during the wait: nothing else starts
     }
-    gate_.afterTargetChanges([this, index] {
+    // The style of the press, not of the moment it runs: a press held back behind a change of
+    // target in step style must not jog because the continuous style was chosen after its
+    // release.
+    const MoveStyle style = panel_.moveStyle();
+    gate_.afterTargetChanges([this, index, style] {
         bStopRequest = false;
         link_.SrqClear();
-        if (panel_.moveStyle() == MoveStyle::Continuous && entriesPass(kSpeedChecks)) {
+        if (style == MoveStyle::Continuous && entriesPass(kSpeedChecks)) {
             startJog(index);
         }
     });

@@ -54,10 +54,9 @@ class MotionSequencer {
     void tick();
     // Every refresh goes through here; see RefreshGate.
     void refresh() { gate_.refresh(); }
-    // Runs `action` now, or right after the refresh in progress; see RefreshGate.
-    void whenIdle(RefreshGate::Action kind, std::function<void()> action) {
-        gate_.whenIdle(kind, std::move(action));
-    }
+    // Runs `action` now, or right after the refresh in progress; see RefreshGate. A change of
+    // target under a held jog stops the jog first, on the connection and axis it runs on.
+    void whenIdle(RefreshGate::Action kind, std::function<void()> action);
 
     // The program is about to end: an axis this panel set moving (a held jog, an awaited move)
     // gets the stop first; `readBack` refreshes once after it, without letting events run.

@@ -92,11 +92,19 @@ void RefreshGate::close() {
 }
 
 void RefreshGate::runDeferred() {
+    // One at a time: an action that runs an event loop of its own (a move's wait, a dialog)
+    // lets refreshes run, and those must not start the next action under it. The loop that
+    // ran it goes on once it is over.
+    if (runningDeferred_) {
+        return;
+    }
+    runningDeferred_ = true;
     while (!deferred_.empty() && !refreshing_ && !closed_) {
         auto action = std::move(deferred_.front().run);
         deferred_.pop_front();
         action();
     }
+    runningDeferred_ = false;
 }
 
 } // namespace zelk::controller

@@ -12,11 +12,13 @@ namespace zelk::controller {
 //
 // The rule: whatever changes what the bus talks to (board, address, axis), starts a move or
 // opens a dialog never runs inside a refresh; it is deferred and runs, in the order it came,
-// right after the refresh. A stop and a release are not deferred: they reach the bus between
-// two exchanges of the refresh. Ending a hold or the motion cancels the deferred moves and
-// dialogs; a deferred change of target survives it (the lists show the operator's choice and
-// the bus follows it), and a press that comes while such a change waits is deferred behind it,
-// so that no jog line goes out on a connection about to close. Closing drops everything.
+// right after the refresh, one after the other: one that runs an event loop of its own (a
+// move's wait, a dialog) keeps the rest waiting until it is over. A stop and a release are not
+// deferred: they reach the bus between two exchanges of the refresh. Ending a hold or the motion
+// cancels the deferred moves and dialogs; a deferred change of target survives it (the lists show
+// the operator's choice and the bus follows it), and a press that comes while such a change waits
+// is deferred behind it, so that no jog line goes out on a connection about to close. Closing drops
+// everything.
 class RefreshGate {
   public:
     // What a deferred action does, which decides what cancels it.
@@ -80,6 +82,7 @@ class RefreshGate {
     bool askedAgain_ = false;
     bool tickKept_ = false;
     bool closed_ = false;
+    bool runningDeferred_ = false; // a deferred action is running
     std::deque<Deferred> deferred_;
 };
 

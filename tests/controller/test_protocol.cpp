@@ -1,34 +1,20 @@
-#include "Doubles.h"
-#include "FakeDriver.h"
-#include "StubPort.h"
-#include "controller/AxisProtocol.h"
+#include "ProtocolRig.h"
 
 #include <gtest/gtest.h>
 
-using zelk::test::FakeDriver;
 using zelk::test::kFailed;
 using Strings = std::vector<std::string>;
 
 namespace {
 
-class ProtocolTest : public ::testing::Test {
+class ProtocolTest : public ::testing::Test, protected zelk::test::ProtocolRig {
   protected:
-    void SetUp() override {
-        link.GpibOpen(0, 7);
-        ASSERT_TRUE(link.connected());
-        bus.clear();
-    }
+    void SetUp() override { ASSERT_TRUE(link.connected()); }
     // Replies of the two status queries as raw bytes.
     void replies(std::string axisReply, std::string statusReply) {
         bus.replies["A1?IB"] = std::move(axisReply);
         bus.replies["A1?IA"] = std::move(statusReply);
     }
-
-    FakeDriver bus;
-    zelk::test::CountingPause pause;
-    zelk::test::StubPort port;
-    zelk::gpib::ControllerLink link{bus, pause, port};
-    zelk::controller::AxisProtocol protocol{link, port};
 };
 
 TEST_F(ProtocolTest, RefreshQueriesAxisStatusAndPosition) {

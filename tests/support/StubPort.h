@@ -34,7 +34,13 @@ struct StubPort final : controller::PanelPort {
         checked.push_back(entry);
         return controller::entryPasses(entries[entry], low, high);
     }
-    void showMessage(std::string_view text) override { messages.emplace_back(text); }
+    void showMessage(std::string_view text) override {
+        messages.emplace_back(text);
+        // A modal message runs an event loop of its own until it is answered.
+        if (whileShown) {
+            whileShown();
+        }
+    }
     void ControlEnable(bool enable) override { locked = !enable; }
     void refreshEvery(int ms) override {
         timerInterval = ms;
@@ -90,6 +96,7 @@ struct StubPort final : controller::PanelPort {
                                                      {controller::Entry::Step, "100"}};
     std::optional<std::string> newPosition;
     std::function<void()> onClose;
+    std::function<void()> whileShown;
     std::function<void()> onTick;
     std::deque<std::function<void()>> events;
     std::chrono::milliseconds clock{};
