@@ -29,11 +29,26 @@ QString checkLatency(const QString& value) {
     return ok && ms >= 0 && ms <= kMaxLatencyMs ? QString() : QStringLiteral("0 to 1000 ms");
 }
 
+constexpr uint kMaxRestartMs = 10000;
+const QStringList kFirmwares{"manual", "prologix", "ar488"}; // in the order of Firmware
+
+QString checkFirmware(const QString& value) {
+    return kFirmwares.contains(value) ? QString() : QStringLiteral("manual, prologix or ar488");
+}
+
+QString checkRestart(const QString& value) {
+    bool ok = false;
+    return value.toUInt(&ok) <= kMaxRestartMs && ok ? QString() : QStringLiteral("0 to 10000 ms");
+}
+
 struct Arguments {
     bool pty = false;
     std::optional<std::string> link;
     std::optional<std::string> tcp;
     std::optional<std::string> latency;
+    std::optional<std::string> firmware;
+    std::optional<std::string> restartMs;
+    bool noReplyEoi = false;
 };
 
 } // namespace
@@ -59,6 +74,17 @@ int main(int argc, char** argv) {
                          "Round-trip latency of every answer in ms (default 1; 16 is a "
                          "USB-serial chip's default latency timer).",
                          given.latency, checkLatency);
+    commandLine.addValue("firmware", "NAME",
+                         "The adapter's firmware: manual (default; the public manual's "
+                         "commands), prologix (the same under the manual's adapter's version "
+                         "text) or ar488 (the open firmware 0.53.04).",
+                         given.firmware, checkFirmware);
+    commandLine.addValue("restart-ms", "MS",
+                         "Restart when the port opens (or a client connects), losing what "
+                         "comes for MS, as Arduino boards do.",
+                         given.restartMs, checkRestart);
+    commandLine.addFlag("no-reply-eoi", "The controller sets no EOI with the last byte of a reply.",
+                        given.noReplyEoi);
     if (const auto status = commandLine.parse(argc, argv)) {
         return *status;
     }
@@ -79,6 +105,14 @@ int main(int argc, char** argv) {
             std::chrono::round<std::chrono::nanoseconds>(std::chrono::duration<double, std::milli>(
                 QString::fromStdString(*given.latency).toDouble()));
     }
+    if (given.firmware) {
+        options.model.firmware = static_cast<zelk::adapter_sim::Firmware>(
+            kFirmwares.indexOf(QString::fromStdString(*given.firmware)));
+    }
+    if (given.restartMs) {
+        options.model.restartOnOpen = std::chrono::milliseconds(std::stoul(*given.restartMs));
+    }
+    options.model.replyEoi = !given.noReplyEoi;
     std::unique_ptr<zelk::trace::FileSink> trace;
     if (const auto& path = commandLine.trace()) {
         trace = zelk::trace::FileSink::open(commandLine.program(), *path, std::cerr);
@@ -107,5 +141,8 @@ int main(int argc, char** argv) {
     std::cout << server->where() << std::endl;
     int signal = 0;
     sigwait(&ending, &signal);
+    // How much a host would have worn the flash of an adapter that saves its settings.
+    const int writes = server->withAdapter([](auto& adapter) { return adapter.flashWrites(); });
+    std::cerr << "zelk-adapter-sim: flash writes: " << writes << '\n';
     return 0;
 }

@@ -38,8 +38,12 @@ int main(int argc, char** argv) {
             std::cerr << commandLine.program() << ": --adapter: " << error->text << '\n';
             return kUsageError;
         }
+        // Each failed choice of the board says why, as a missing driver library does.
         driver = std::make_unique<zelk::adapter::AdapterDriver>(
-            zelk::adapter::streamTo(std::get<zelk::adapter::AdapterTarget>(target)));
+            zelk::adapter::streamTo(std::get<zelk::adapter::AdapterTarget>(target)),
+            [program = commandLine.program()](const std::string& line) {
+                std::cerr << program << ": " << line << std::endl;
+            });
     } else {
         driver = zelk::gpib::InstalledDriver::load(std::cerr);
     }

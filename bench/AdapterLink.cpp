@@ -1,10 +1,12 @@
 // Speed over a slow link: the panel over the adapter driver over the emulated adapter, whose
 // every answer comes one set round trip after the line that asked, on a pseudo-terminal or on
 // loopback TCP:
-//   bench_adapter_link pty|tcp LATENCY_MS
+//   bench_adapter_link pty|tcp LATENCY_MS [cpu]
 // It measures the round trip of the smallest exchange (++srq through the driver), a refresh's
 // duration beside three of them, the refresh interval during a held jog, release -> stop line
-// at the adapter, and the controller's service request -> panel unlocked.
+// at the adapter, and the controller's service request -> panel unlocked. With "cpu" it
+// measures instead the processor time of the panel's thread per refresh during a held jog,
+// beside a plain Python script asking the same three queries over the same emulator.
 #include "PostedClicks.h"
 #include "SimPanel.h"
 #include "adapter/AdapterDriver.h"
@@ -12,13 +14,16 @@
 #include "adapter_sim/AdapterServer.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QTest>
+#include <QTimer>
 
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -88,14 +93,45 @@ double roundTripMs(gpib::GpibDriver& driver) {
     return median(trips);
 }
 
+// Runs the event loop for `ms`, asleep while nothing is due, as the panel's own loop does.
+void idleFor(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// The processor time of the calling thread.
+double threadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1000 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// The script's processor time per refresh, in ms.
+double scriptCpuMs(const std::string& where, std::size_t refreshes) {
+    const std::string command = std::string("python3 ") + ZELK_BENCH_DIR + "/refresh_queries.py " +
+                                where + " " + std::to_string(refreshes);
+    FILE* script = ::popen(command.c_str(), "r");
+    double ms = -1;
+    if (script == nullptr || std::fscanf(script, "%lf", &ms) != 1) {
+        std::fprintf(stderr, "the script did not run: %s\n", command.c_str());
+        std::exit(1);
+    }
+    ::pclose(script);
+    return ms;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3 || (std::string_view(argv[1]) != "pty" && std::string_view(argv[1]) != "tcp")) {
-        std::fprintf(stderr, "usage: bench_adapter_link pty|tcp LATENCY_MS\n");
+    if (argc < 3 || argc > 4 ||
+        (std::string_view(argv[1]) != "pty" && std::string_view(argv[1]) != "tcp") ||
+        (argc == 4 && std::string_view(argv[3]) != "cpu")) {
+        std::fprintf(stderr, "usage: bench_adapter_link pty|tcp LATENCY_MS [cpu]\n");
         return 2;
     }
     const bool pty = std::string_view(argv[1]) == "pty";
+    const bool cpu = argc == 4;
     const double latencyMs = std::atof(argv[2]);
     useOffscreenPlatform();
     panel::configureApplication();
@@ -121,27 +157,44 @@ int main(int argc, char** argv) {
     const adapter::AdapterTarget target =
         pty ? adapter::AdapterTarget{adapter::SerialTarget{server.where()}}
             : adapter::AdapterTarget{adapter::TcpTarget{"127.0.0.1", server.tcpPort()}};
-    adapter::AdapterDriver driver(adapter::streamTo(target));
+    auto driver = std::make_unique<adapter::AdapterDriver>(adapter::streamTo(target));
     std::printf("== the adapter on %s, %.1f ms round trip set\n", pty ? "a pseudo-terminal" : "TCP",
                 latencyMs);
-    const double trip = roundTripMs(driver);
+    const double trip = roundTripMs(*driver);
 
-    TimedDriver timed(driver);
+    TimedDriver timed(*driver);
     gpib::ThreadPause pause;
-    panel::ZelkControl window(timed, pause);
+    auto owned = std::make_unique<panel::ZelkControl>(timed, pause);
+    panel::ZelkControl& window = *owned;
     window.show();
     if (!QTest::qWaitForWindowExposed(&window)) {
         qFatal("the panel was never exposed");
     }
 
-    // A held jog of 3 s: the refreshes' durations and the intervals between their starts.
+    // A held jog of 3 s (more on a slow link): the refreshes' durations and the intervals
+    // between their starts, and the processor time of the panel's thread meanwhile.
     timed.starts.clear();
     timed.durationsMs.clear();
+    const double cpuAtPress = threadCpuMs();
     QTest::mousePress(&control<QPushButton>(window, "btnMove_0"), Qt::LeftButton);
-    const auto jogEnd = WallClock::now() + std::chrono::seconds(3);
-    until([jogEnd] { return WallClock::now() >= jogEnd; });
+    idleFor(std::max(cpu ? 6000 : 3000, static_cast<int>(latencyMs * 30)));
+    const double jogCpu = threadCpuMs() - cpuAtPress;
+    const std::size_t jogRefreshes = timed.durationsMs.size();
     QTest::mouseRelease(&control<QPushButton>(window, "btnMove_0"), Qt::LeftButton);
     until([&stage] { return !stage().moving; });
+    if (cpu) {
+        // The panel and its driver leave the port to the script.
+        owned.reset();
+        driver.reset();
+        const double panelMs = jogCpu / static_cast<double>(jogRefreshes);
+        const double scriptMs = scriptCpuMs(server.where(), jogRefreshes);
+        std::printf("processor time per refresh over %zu refreshes: panel's thread %.3f ms, the "
+                    "script %.3f ms\n",
+                    jogRefreshes, panelMs, scriptMs);
+        printFigure("panel beside the script, per refresh", panelMs, "ms", "<= 1.5 x the script",
+                    panelMs / scriptMs / 1.5, panelMs <= 1.5 * scriptMs);
+        return 0;
+    }
     const std::vector<double> refreshes(timed.durationsMs.begin(), timed.durationsMs.end() - 1);
     // An interval cannot be shorter than the refresh that began it; it may be as long as that
     // refresh and the timer's interval together.
@@ -159,7 +212,8 @@ int main(int argc, char** argv) {
     std::uniform_int_distribution<int> holdMs(200, 600);
     std::vector<double> fromDelivery;
     std::vector<double> fromQueue;
-    for (int run = 0; run < 20; ++run) {
+    const int runs = latencyMs > 100 ? 5 : 20;
+    for (int run = 0; run < runs; ++run) {
         const auto hold = std::chrono::milliseconds(holdMs(random));
         std::atomic<std::int64_t> postedNs{0};
         stopAtNs = 0;
@@ -182,7 +236,7 @@ int main(int argc, char** argv) {
     control<QLineEdit>(window, "txtSpeed").setText(QStringLiteral("5000"));
     EnableWatch unlocked(control<QWidget>(window, "btnSetPosition"));
     std::vector<double> completions;
-    for (int run = 0; run < 20; ++run) {
+    for (int run = 0; run < runs; ++run) {
         control<QLineEdit>(window, "txtStep").setText(QString::number(200 + (run * 337) % 1000));
         QTest::mouseClick(&control<QWidget>(window, run % 2 == 0 ? "btnMove_0" : "btnMove_1"),
                           Qt::LeftButton);

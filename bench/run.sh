@@ -23,7 +23,12 @@ echo "== 3. stop latency during a wait"
 "$b/bench_stop_latency"
 echo "== 4. refresh cadence during a jog"
 "$b/bench_refresh_cadence"
-echo "== 5. over an emulated GPIB adapter, 2 ms and 16 ms round trip"
-"$b/bench_adapter_link" pty 2
-"$b/bench_adapter_link" pty 16
-"$b/bench_adapter_link" tcp 2
+echo "== 5. over an emulated GPIB adapter, 2, 16 and 500 ms round trip"
+for transport in pty tcp; do
+  for ms in 2 16 500; do
+    "$b/bench_adapter_link" $transport $ms
+  done
+  for ms in 2 16; do
+    "$b/bench_adapter_link" $transport $ms cpu
+  done
+done

@@ -19,10 +19,15 @@ using gpib::kEnd;
 using gpib::kEneb;
 using gpib::kSrqi;
 using gpib::kTimo;
+using Clock = std::chrono::steady_clock;
 
 constexpr std::string_view kBoardName = "GPIB0";
 constexpr int kBoardIndex = 0; // board 0 may be named by its index instead of a descriptor
 constexpr int kMaxTimeoutCode = 17;
+constexpr int kHighestPad = 30;
+constexpr int kWriteMs = 1000;
+// "++addr NN\n++addr\n++ver\n": the longest synchronising query.
+constexpr std::size_t kSyncBytes = 23;
 
 // Controller, no read after a write, EOI with the last byte, no end bytes added by the
 // adapter (the link ends its lines itself), and no end-of-transmission byte in replies.
@@ -35,11 +40,12 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 5> kSetUp{{
 }};
 
 Deadline after(int ms) {
-    return std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    return Clock::now() + std::chrono::milliseconds(ms);
 }
 
-bool validAddress(int pad, int sad) {
-    return pad >= 0 && pad <= 30 && (sad == 0 || (sad >= 0x60 && sad <= 0x7E));
+int msSince(Clock::time_point start) {
+    return static_cast<int>(
+        std::chrono::ceil<std::chrono::milliseconds>(Clock::now() - start).count());
 }
 
 std::string addressText(int pad, int sad) {
@@ -70,7 +76,8 @@ std::optional<int> number(std::string_view answer, int max) {
 
 } // namespace
 
-AdapterDriver::AdapterDriver(std::unique_ptr<ByteStream> stream) : stream_(std::move(stream)) {}
+AdapterDriver::AdapterDriver(std::unique_ptr<ByteStream> stream, Report report)
+    : stream_(std::move(stream)), report_(std::move(report)) {}
 
 bool AdapterDriver::isBoard(int ud) const {
     return board_ && (ud == kBoardIndex || ud == *board_);
@@ -81,6 +88,13 @@ const AdapterDriver::Device* AdapterDriver::device(int ud) const {
     return it != devices_.end() ? &it->second : nullptr;
 }
 
+bool AdapterDriver::validAddress(int pad, int sad) const {
+    const int lowest = kind_ != nullptr ? kind_->lowestPad : 0;
+    const bool secondary = kind_ == nullptr || kind_->secondaryAddresses;
+    return pad >= lowest && pad <= kHighestPad &&
+           (sad == 0 || (secondary && sad >= 0x60 && sad <= 0x7E));
+}
+
 int AdapterDriver::allocate() {
     int ud = kFirstDescriptor;
     while (devices_.contains(ud) || board_ == ud) {
@@ -89,16 +103,22 @@ int AdapterDriver::allocate() {
     return ud;
 }
 
-void AdapterDriver::closeBoard() {
-    lose();
-    board_.reset();
-}
-
 void AdapterDriver::lose() {
     stream_->close();
+    link_ = Link::Lost;
+    roundTripMs_ = -1;
+    busyMs_ = 0;
     sent_.clear();
+    queued_.clear();
     received_.clear();
     surplus_.clear();
+}
+
+bool AdapterDriver::usable() {
+    if (link_ != Link::Lost && !stream_->isOpen()) {
+        lose(); // closed under the driver: the device vanished
+    }
+    return link_ != Link::Lost;
 }
 
 // A line here is one that made no sense.
@@ -106,46 +126,152 @@ int AdapterDriver::failReply(Reply reply) {
     return reply == Reply::Timeout ? fail(kTimo, kEabo) : fail(0, kEdvr);
 }
 
-bool AdapterDriver::send(std::string_view bytes) {
-    if (!stream_->isOpen()) {
-        return false;
+int AdapterDriver::linkMs() const {
+    if (roundTripMs_ < 0) {
+        return kMaxLinkMs; // not measured yet
     }
-    if (!stream_->write(bytes, after(kAdapterAnswerMs))) {
+    return std::clamp(2 * roundTripMs_ + kLinkMarginMs, kMinLinkMs, kMaxLinkMs);
+}
+
+std::optional<std::string> AdapterDriver::connect() {
+    lose();
+    if (!stream_->open(after(kOpenMs))) {
+        return stream_->name() + ": " + stream_->openError();
+    }
+    std::string version;
+    if (!probe(version)) {
         lose();
+        return stream_->name() + ": no adapter answers (\"++ver\" unanswered for " +
+               std::to_string(kProbeMs / 1000) + " s)";
+    }
+    // What came before the answer may have run into its line: the first synchronising query
+    // gives the version on a line of its own.
+    kind_ = &adapterKind(version);
+    version_.clear();
+    if (!setUp()) {
+        return stream_->name() + ": the adapter stopped answering while it was set up";
+    }
+    return std::nullopt;
+}
+
+bool AdapterDriver::probe(std::string& version) {
+    // A board that restarts loses what it is sent meanwhile: ask again until it answers. The
+    // answers of earlier probes that come late are dropped by the first synchronising query.
+    for (int probes = 0; probes < kProbeMs / kProbeEveryMs; ++probes) {
+        queued_ = "++ver\n";
+        if (!flush()) {
+            return false;
+        }
+        std::string line;
+        const Reply reply = readUntil('\n', line, after(kProbeEveryMs));
+        if (reply == Reply::Failed) {
+            return false;
+        }
+        if (reply == Reply::Timeout) {
+            received_.insert(0, line); // the start of an answer still coming
+        } else if (reply == Reply::Line && !trimmed(line).empty()) {
+            version = trimmed(line);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool AdapterDriver::setUp() {
+    const auto put = [this](std::string_view name, std::string_view value) {
+        // Each burst with its synchronising query fits the receive buffer of the smallest
+        // adapters; the next burst goes out once the adapter has answered the last.
+        const std::size_t size = name.size() + value.size() + 4;
+        if (queued_.size() + size + kSyncBytes > kBurstBytes && !synchronise()) {
+            return false;
+        }
+        setting(name, std::string(value));
+        return true;
+    };
+    if (kind_->saveConfigOff && !put("savecfg", "0")) {
         return false;
     }
+    for (const auto& [name, value] : kSetUp) {
+        if (!put(name, value)) {
+            return false;
+        }
+    }
+    return synchronise();
+}
+
+bool AdapterDriver::synchronise() {
+    // The address as a tag: the adapter answers its queries in order, so its answer "tag"
+    // followed by the version comes after every answer still on its way.
+    tag_ = tag_ % kHighestPad + 1;
+    const std::string tag = std::to_string(tag_);
+    queued_ += "++addr " + tag + kHostEnd + "++addr" + kHostEnd + "++ver" + kHostEnd;
+    sent_.insert_or_assign("addr", tag);
+    const auto start = Clock::now();
+    if (!flush()) {
+        return false;
+    }
+    const Deadline deadline = after(busyMs_ + linkMs());
+    std::string previous;
+    std::string line;
+    for (;;) {
+        if (readUntil('\n', line, deadline) != Reply::Line) {
+            lose();
+            return false;
+        }
+        const std::string_view version = trimmed(line);
+        if (trimmed(previous) == tag && !version.empty() &&
+            (version_.empty() || version == version_)) {
+            version_ = version;
+            break;
+        }
+        previous = std::move(line);
+    }
+    roundTripMs_ = msSince(start);
+    busyMs_ = 0;
+    link_ = Link::InStep;
     return true;
 }
 
-bool AdapterDriver::setting(std::string_view name, const std::string& value) {
-    const auto it = sent_.find(name);
-    if (it != sent_.end() && it->second == value) {
+void AdapterDriver::outOfStep(int busyMs) {
+    if (link_ == Link::InStep) {
+        link_ = Link::OutOfStep;
+    }
+    busyMs_ = std::max(busyMs_, busyMs);
+}
+
+bool AdapterDriver::flush() {
+    if (queued_.empty()) {
         return true;
     }
-    std::string command = "++";
-    command.append(name).append(" ").append(value) += kHostEnd;
-    if (!send(command)) {
-        return false;
-    }
-    sent_.insert_or_assign(std::string(name), value);
-    return true;
-}
-
-bool AdapterDriver::address(const Device& dev) {
-    const std::string text = addressText(dev.pad, dev.sad);
-    const auto it = sent_.find("addr");
-    if (it == sent_.end() || it->second != text) {
-        surplus_.clear(); // it was another device's
-    }
-    return setting("addr", text);
-}
-
-void AdapterDriver::discardStale() {
-    received_.clear();
-    if (stream_->isOpen() && stream_->read(received_, std::chrono::steady_clock::now()) < 0) {
+    const bool sent = stream_->isOpen() && stream_->write(queued_, after(kWriteMs));
+    queued_.clear();
+    if (!sent) {
         lose();
     }
+    return sent;
+}
+
+void AdapterDriver::setting(std::string_view name, const std::string& value) {
+    const auto it = sent_.find(name);
+    if (it != sent_.end() && it->second == value) {
+        return;
+    }
+    queued_.append("++").append(name).append(" ").append(value) += kHostEnd;
+    sent_.insert_or_assign(std::string(name), value);
+}
+
+void AdapterDriver::address(const Device& dev) {
+    setting("addr", addressText(dev.pad, dev.sad));
+}
+
+bool AdapterDriver::drainArrived() {
+    if (stream_->read(received_, Clock::now()) < 0) {
+        lose();
+        return false;
+    }
+    const bool arrived = !received_.empty();
     received_.clear();
+    return arrived;
 }
 
 AdapterDriver::Reply AdapterDriver::readUntil(char end, std::string& line, Deadline deadline) {
@@ -173,33 +299,40 @@ AdapterDriver::Reply AdapterDriver::readUntil(char end, std::string& line, Deadl
     }
 }
 
-AdapterDriver::Reply AdapterDriver::ask(std::string_view command, std::string& answer, int waitMs,
-                                        char end) {
-    discardStale();
-    if (!send(command)) {
+bool AdapterDriver::inStep() {
+    // Whatever came unasked (a late answer, a refusal) means the next line may be late too.
+    if (link_ == Link::InStep && drainArrived()) {
+        outOfStep(0);
+    }
+    return link_ == Link::InStep || (link_ == Link::OutOfStep && synchronise());
+}
+
+AdapterDriver::Reply AdapterDriver::ask(std::string_view command, std::string& answer,
+                                        int adapterMs, char end) {
+    queued_ += command;
+    if (!flush()) {
         return Reply::Failed;
     }
-    return readUntil(end, answer, after(waitMs));
+    const Reply reply = readUntil(end, answer, after(adapterMs + linkMs()));
+    if (reply == Reply::Timeout || reply == Reply::Nonsense) {
+        outOfStep(adapterMs);
+    }
+    return reply;
 }
 
 int AdapterDriver::ibfind(const char* name) {
-    closeBoard();
+    board_.reset();
     if (name == nullptr || kBoardName != name) {
         return failDescriptor(kEneb);
     }
-    if (!stream_->open(after(kOpenMs))) {
-        return failDescriptor(kEdvr);
-    }
-    for (const auto& [setName, value] : kSetUp) {
-        if (!setting(setName, std::string(value))) {
+    // The stream that is open stays, as long as the adapter answers on it.
+    if (!usable() || !synchronise()) {
+        if (const auto error = connect()) {
+            if (report_) {
+                report_(*error);
+            }
             return failDescriptor(kEdvr);
         }
-    }
-    // Whatever answers the version query is an adapter; silence means nothing is there.
-    std::string version;
-    if (ask("++ver\n", version, kAdapterAnswerMs) != Reply::Line) {
-        lose();
-        return failDescriptor(kEdvr);
     }
     board_ = allocate();
     done(kCmpl);
@@ -219,12 +352,18 @@ int AdapterDriver::ibdev(int board, int pad, int sad, int tmo, int eot, int eos)
         return failDescriptor(kEneb);
     }
     // The adapter reads up to an end byte; a read to EOI alone it cannot report as ended.
-    if (!validAddress(pad, sad) || tmo < 0 || tmo > kMaxTimeoutCode ||
-        (eos & gpib::kEosReos) == 0) {
+    const auto endByte = static_cast<char>(eos & 0xFF);
+    const bool readable = (eos & gpib::kEosReos) != 0 &&
+                          (kind_->read == ReadForm::EndByte || endOfRecordCode(endByte) >= 0);
+    if (!validAddress(pad, sad) || tmo < 0 || tmo > kMaxTimeoutCode || !readable) {
         return failDescriptor(kEarg);
     }
-    const Device dev{pad, sad, readTimeoutMs(tmo), eot != 0, static_cast<char>(eos & 0xFF)};
-    if (!address(dev)) {
+    const Device dev{pad, sad, readTimeoutMs(tmo), eot != 0, endByte};
+    if (!usable()) {
+        return failDescriptor(kEdvr);
+    }
+    address(dev);
+    if (!flush()) {
         return failDescriptor(kEdvr);
     }
     const int ud = allocate();
@@ -237,18 +376,19 @@ int AdapterDriver::ibln(int ud, int pad, int sad, short* listener) {
     if ((!isBoard(ud) && device(ud) == nullptr) || !validAddress(pad, sad) || listener == nullptr) {
         return fail(0, kEarg);
     }
-    // A serial poll that gets an answer in time proves a device at the address.
-    std::string answer;
-    if (!setting("read_tmo_ms", std::to_string(kListenCheckMs))) {
+    if (!usable() || !inStep()) {
         return fail(0, kEdvr);
     }
-    const Reply reply = ask("++spoll " + addressText(pad, sad) + kHostEnd, answer,
-                            kListenCheckMs + kRoundTripMarginMs);
+    // A serial poll that gets an answer in time proves a device at the address.
+    setting("read_tmo_ms", std::to_string(kListenCheckMs));
+    std::string answer;
+    const Reply reply = ask("++spoll " + addressText(pad, sad) + kHostEnd, answer, kListenCheckMs);
     if (reply == Reply::Timeout) {
         *listener = 0;
         return done(kCmpl);
     }
     if (reply != Reply::Line || !number(answer, 255)) {
+        outOfStep(0);
         return failReply(reply);
     }
     *listener = 1;
@@ -258,7 +398,7 @@ int AdapterDriver::ibln(int ud, int pad, int sad, short* listener) {
 int AdapterDriver::ibonl(int ud, int online) {
     if (isBoard(ud)) {
         if (online == 0) {
-            closeBoard();
+            board_.reset(); // the stream stays open for the next time the board is found
         }
         return done(kCmpl);
     }
@@ -279,11 +419,23 @@ int AdapterDriver::ibwrt(int ud, const void* data, long count) {
     }
     // A new command makes the device drop what was left of its last reply.
     surplus_.clear();
+    // After a failure, also one found by this write, the write opens the stream again: a stop
+    // must reach an adapter that is back.
     const std::string_view bytes(static_cast<const char*>(data), static_cast<std::size_t>(count));
-    if (!address(*dev) || !setting("eoi", dev->eot ? "1" : "0") || !send(dataLine(bytes))) {
-        return fail(0, kEdvr);
+    for (bool reopened = !usable();; reopened = true) {
+        if (!usable() && (!board_ || connect())) {
+            return fail(0, kEdvr);
+        }
+        address(*dev);
+        setting("eoi", dev->eot ? "1" : "0");
+        queued_ += dataLine(bytes);
+        if (flush()) {
+            return done(kCmpl);
+        }
+        if (reopened) {
+            return fail(0, kEdvr);
+        }
     }
-    return done(kCmpl);
 }
 
 int AdapterDriver::ibrd(int ud, void* buffer, long count) {
@@ -291,18 +443,22 @@ int AdapterDriver::ibrd(int ud, void* buffer, long count) {
     if (dev == nullptr || buffer == nullptr || count < 0) {
         return fail(0, kEarg);
     }
-    if (!address(*dev)) {
-        return fail(0, kEdvr);
-    }
-    std::string reply = std::exchange(surplus_, {});
+    std::string reply = surplusOf_ == ud ? std::exchange(surplus_, {}) : std::string();
     Reply result = Reply::Line;
     if (reply.empty()) {
-        if (!setting("read_tmo_ms", std::to_string(dev->timeoutMs))) {
+        if (!usable() || !inStep()) {
             return fail(0, kEdvr);
         }
-        const auto endCode = static_cast<unsigned char>(dev->endByte);
-        result = ask("++read " + std::to_string(endCode) + kHostEnd, reply,
-                     dev->timeoutMs + kRoundTripMarginMs, dev->endByte);
+        address(*dev);
+        setting("read_tmo_ms", std::to_string(dev->timeoutMs));
+        std::string command = "++read";
+        if (kind_->read == ReadForm::EndByte) {
+            command += " " + std::to_string(static_cast<unsigned char>(dev->endByte));
+        } else {
+            setting("eoi", "0");
+            setting("eor", std::to_string(endOfRecordCode(dev->endByte)));
+        }
+        result = ask(command + kHostEnd, reply, dev->timeoutMs, dev->endByte);
     }
     if (result == Reply::Nonsense || result == Reply::Failed) {
         return failReply(result);
@@ -314,6 +470,7 @@ int AdapterDriver::ibrd(int ud, void* buffer, long count) {
         return failReply(result);
     }
     surplus_ = reply.substr(taken);
+    surplusOf_ = ud;
     return done(surplus_.empty() ? kCmpl | kEnd : kCmpl);
 }
 
@@ -322,14 +479,16 @@ int AdapterDriver::ibrsp(int ud, char* statusByte) {
     if (dev == nullptr || statusByte == nullptr) {
         return fail(0, kEarg);
     }
-    if (!setting("read_tmo_ms", std::to_string(dev->timeoutMs))) {
+    if (!usable() || !inStep()) {
         return fail(0, kEdvr);
     }
+    setting("read_tmo_ms", std::to_string(dev->timeoutMs));
     std::string answer;
-    const Reply reply = ask("++spoll " + addressText(dev->pad, dev->sad) + kHostEnd, answer,
-                            dev->timeoutMs + kRoundTripMarginMs);
+    const Reply reply =
+        ask("++spoll " + addressText(dev->pad, dev->sad) + kHostEnd, answer, dev->timeoutMs);
     const std::optional<int> polled = reply == Reply::Line ? number(answer, 255) : std::nullopt;
     if (!polled) {
+        outOfStep(0);
         return failReply(reply);
     }
     *statusByte = static_cast<char>(*polled);
@@ -344,10 +503,14 @@ int AdapterDriver::ibwait(int ud, int mask) {
     if (!isBoard(ud)) {
         return done(kCmpl);
     }
+    if (!usable() || !inStep()) {
+        return fail(0, kEdvr);
+    }
     std::string answer;
-    const Reply reply = ask("++srq\n", answer, kAdapterAnswerMs);
+    const Reply reply = ask("++srq\n", answer, 0);
     const std::optional<int> line = reply == Reply::Line ? number(answer, 1) : std::nullopt;
     if (!line) {
+        outOfStep(0);
         return failReply(reply);
     }
     return done(*line == 1 ? kCmpl | kSrqi : kCmpl);

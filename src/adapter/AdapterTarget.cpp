@@ -3,8 +3,6 @@
 #include "adapter/SerialStream.h"
 #include "adapter/TcpStream.h"
 
-#include <QString>
-
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -73,10 +71,10 @@ std::variant<AdapterTarget, TargetError> parseAdapterTarget(std::string_view tex
 
 std::unique_ptr<ByteStream> streamTo(const AdapterTarget& target) {
     if (const auto* serial = std::get_if<SerialTarget>(&target)) {
-        return std::make_unique<SerialStream>(QString::fromStdString(serial->port));
+        return std::make_unique<SerialStream>(serial->port);
     }
     const auto& tcp = std::get<TcpTarget>(target);
-    return std::make_unique<TcpStream>(QString::fromStdString(tcp.host), tcp.port);
+    return std::make_unique<TcpStream>(tcp.host, tcp.port);
 }
 
 } // namespace zelk::adapter

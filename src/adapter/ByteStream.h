@@ -17,8 +17,12 @@ class ByteStream {
     ByteStream& operator=(const ByteStream&) = delete;
     virtual ~ByteStream() = default;
 
-    // Opens the stream, closing it first when it is open; false when it cannot be opened.
+    // Opens the stream, closing it first when it is open; false when it cannot be opened, and
+    // then openError() says why in the system's words.
     virtual bool open(Deadline deadline) = 0;
+    [[nodiscard]] virtual std::string openError() const = 0;
+    // The port or host:port, as the operator named it.
+    [[nodiscard]] virtual std::string name() const = 0;
     virtual void close() = 0;
     [[nodiscard]] virtual bool isOpen() const = 0;
     // Writes all the bytes; false when they did not all go out by the deadline or the stream

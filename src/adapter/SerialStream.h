@@ -2,31 +2,35 @@
 
 #include "adapter/ByteStream.h"
 
-#include <QString>
-
 #include <memory>
-
-class QSerialPort;
+#include <string>
 
 namespace zelk::adapter {
 
 // A USB adapter's virtual serial port (/dev/ttyUSB0, COM3), used blocking on the calling
-// thread. The port object is made when the stream opens, so that it belongs to the thread that
-// uses it and exists only while the port is open.
+// thread; raw bytes, DTR as the platform sets it when a port opens. Nothing watches the port
+// between calls, so a device that vanished costs nothing until the next call, which finds the
+// hang-up and closes the port.
 class SerialStream final : public ByteStream {
   public:
-    explicit SerialStream(QString portName);
+    explicit SerialStream(std::string portName);
     ~SerialStream() override;
+    SerialStream(const SerialStream&) = delete;
+    SerialStream& operator=(const SerialStream&) = delete;
 
     bool open(Deadline deadline) override;
+    [[nodiscard]] std::string openError() const override { return openError_; }
+    [[nodiscard]] std::string name() const override { return portName_; }
     void close() override;
     [[nodiscard]] bool isOpen() const override;
     bool write(std::string_view bytes, Deadline deadline) override;
     long read(std::string& into, Deadline deadline) override;
 
   private:
-    QString portName_;
-    std::unique_ptr<QSerialPort> port_;
+    struct Port; // the platform's own
+    std::string portName_;
+    std::string openError_;
+    std::unique_ptr<Port> port_;
 };
 
 } // namespace zelk::adapter

@@ -2,32 +2,34 @@
 
 #include "adapter/ByteStream.h"
 
-#include <QString>
-
 #include <cstdint>
 #include <memory>
-
-class QTcpSocket;
+#include <string>
 
 namespace zelk::adapter {
 
-// An Ethernet adapter's TCP connection, used blocking on the calling thread. The socket is made
-// when the stream opens, so that it belongs to the thread that uses it.
+// An Ethernet adapter's TCP connection, used blocking on the calling thread.
 class TcpStream final : public ByteStream {
   public:
-    TcpStream(QString host, std::uint16_t port);
+    TcpStream(std::string host, std::uint16_t port);
     ~TcpStream() override;
+    TcpStream(const TcpStream&) = delete;
+    TcpStream& operator=(const TcpStream&) = delete;
 
     bool open(Deadline deadline) override;
+    [[nodiscard]] std::string openError() const override { return openError_; }
+    [[nodiscard]] std::string name() const override;
     void close() override;
     [[nodiscard]] bool isOpen() const override;
     bool write(std::string_view bytes, Deadline deadline) override;
     long read(std::string& into, Deadline deadline) override;
 
   private:
-    QString host_;
+    struct Socket; // the platform's own
+    std::string host_;
     std::uint16_t port_;
-    std::unique_ptr<QTcpSocket> socket_;
+    std::string openError_;
+    std::unique_ptr<Socket> socket_;
 };
 
 } // namespace zelk::adapter

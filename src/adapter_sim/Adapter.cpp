@@ -3,13 +3,22 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdlib>
 #include <utility>
 #include <vector>
 
 namespace zelk::adapter_sim {
 namespace {
 
-constexpr std::string_view kVersion = "zelk-adapter-sim version 1.0 (++ protocol)\r\n";
+// The answer to "++ver" of each firmware.
+constexpr std::array<std::string_view, 3> kVersions{
+    "zelk-adapter-sim version 1.0 (++ protocol)\r\n",
+    "Prologix GPIB-USB Controller version 6.107\r\n",
+    "AR488 GPIB controller, ver. 0.53.04, 13/04/2025\r\n",
+};
+// Commands the simulated controller takes no notice of, and that need no answer.
+constexpr std::array<std::string_view, 9> kSilent{"clr", "ifc", "loc", "llo", "trg",
+                                                  "rst", "dcl", "unl", "unt"};
 constexpr std::string_view kEnd = "\r\n";
 constexpr int kHighestPad = 30;
 constexpr int kLowestSad = 96;
@@ -25,7 +34,7 @@ struct NumberSetting {
     int low;
     int high;
 };
-constexpr std::array<NumberSetting, 8> kNumberSettings{{
+constexpr std::array<NumberSetting, 9> kNumberSettings{{
     {"mode", &Settings::mode, 0, 1},
     {"auto", &Settings::autoRead, 0, 1},
     {"eoi", &Settings::eoi, 0, 1},
@@ -33,8 +42,14 @@ constexpr std::array<NumberSetting, 8> kNumberSettings{{
     {"eot_enable", &Settings::eotEnable, 0, 1},
     {"eot_char", &Settings::eotChar, 0, 255},
     {"read_tmo_ms", &Settings::readTimeoutMs, 1, 3000},
-    {"savecfg", &Settings::saveConfig, 0, 1},
+    {"savecfg", &Settings::saveConfig, 0, 1}, // the manual's firmware only
+    {"eor", &Settings::eor, 0, 15},           // the open firmware only
 }};
+
+bool isDigits(std::string_view word) {
+    return !word.empty() &&
+           std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
 
 std::vector<std::string_view> words(std::string_view text) {
     std::vector<std::string_view> found;
@@ -76,11 +91,14 @@ std::optional<std::pair<int, int>> address(const std::vector<std::string_view>& 
 } // namespace
 
 Adapter::Adapter(std::shared_ptr<const sim::Clock> clock, std::chrono::nanoseconds latency,
-                 Settings powerOn)
-    : clock_(std::move(clock)), latency_(latency), controller_(clock_), settings_(powerOn),
-      saved_(powerOn) {}
+                 Settings powerOn, Model model)
+    : clock_(std::move(clock)), latency_(latency), model_(model), controller_(clock_),
+      settings_(powerOn), saved_(powerOn) {}
 
 void Adapter::receive(std::string_view bytes) {
+    if (clock_->now() < deafUntil_) {
+        return; // the board is still starting
+    }
     lines_.feed(bytes);
     runLines();
 }
@@ -137,6 +155,22 @@ void Adapter::powerCycle() {
     busyUntil_ = {};
 }
 
+void Adapter::hostOpened() {
+    if (model_.restartOnOpen.count() > 0) {
+        powerCycle();
+        deafUntil_ = clock_->now() + model_.restartOnOpen;
+    }
+}
+
+void Adapter::refuse() {
+    answer("Invalid parameter\r\n");
+}
+
+void Adapter::save() {
+    saved_ = settings_;
+    ++flashWrites_;
+}
+
 bool Adapter::controllerAt(int pad, int sad) const {
     return pad == kControllerAddress && sad == 0;
 }
@@ -151,7 +185,7 @@ void Adapter::runData(std::string bytes) {
         }
     }
     if (settings_.autoRead == 1) {
-        read(ReadEnd::Eoi, 0);
+        read(ReadEnd::Eoi, 0, settings_.pad, settings_.sad);
     }
 }
 
@@ -161,13 +195,18 @@ void Adapter::runCommand(std::string_view line) {
     const auto end = std::min(line.find_first_of(" \t"), line.size());
     const std::string_view name = line.substr(0, end);
     const std::string_view args = line.substr(end);
+    if (name == "savecfg" && openFirmware()) {
+        save(); // whatever the argument
+        return;
+    }
     if (runSetting(name, args)) {
         return;
     }
     if (name == "ver") {
-        answer(std::string(kVersion));
+        answer(std::string(kVersions.at(static_cast<std::size_t>(model_.firmware))));
         return;
     }
+
     if (name == "addr") {
         runAddress(args);
         return;
@@ -176,20 +215,24 @@ void Adapter::runCommand(std::string_view line) {
         return; // the rest is for the controller in charge only
     }
     if (name == "read") {
-        runRead(args);
+        openFirmware() ? runOpenRead(args) : runRead(args);
     } else if (name == "spoll") {
         runPoll(args);
     } else if (name == "srq") {
         answer(controller_.requestingService() ? "1\r\n" : "0\r\n");
     } else if (name == "findlstn") {
         runFindListeners(args);
+    } else if (openFirmware() && std::find(kSilent.begin(), kSilent.end(), name) == kSilent.end()) {
+        answer("Unrecognized command\r\n");
     }
 }
 
 bool Adapter::runSetting(std::string_view name, std::string_view args) {
     const auto* setting = std::find_if(kNumberSettings.begin(), kNumberSettings.end(),
                                        [name](const NumberSetting& s) { return s.name == name; });
-    if (setting == kNumberSettings.end()) {
+    // "++eor" is the open firmware's own; its "++savecfg" is no setting.
+    if (setting == kNumberSettings.end() || (setting->name == "eor" && !openFirmware()) ||
+        (setting->name == "savecfg" && openFirmware())) {
         return false;
     }
     const auto given = words(args);
@@ -199,6 +242,8 @@ bool Adapter::runSetting(std::string_view name, std::string_view args) {
                value && given.size() == 1) {
         settings_.*setting->field = *value;
         changed();
+    } else if (openFirmware()) {
+        refuse();
     }
     return true;
 }
@@ -210,49 +255,90 @@ void Adapter::runAddress(std::string_view args) {
                (settings_.sad != 0 ? " " + std::to_string(settings_.sad) : "") + std::string(kEnd));
         return;
     }
-    if (const auto pad = address(given)) {
+    const auto pad = address(given);
+    // The open firmware's own address is 0.
+    if (pad && !(openFirmware() && pad->first == 0)) {
         settings_.pad = pad->first;
         settings_.sad = pad->second;
         changed();
+    } else if (openFirmware()) {
+        refuse();
     }
 }
 
 void Adapter::changed() {
-    if (settings_.saveConfig == 1) {
-        saved_ = settings_;
+    if (!openFirmware() && settings_.saveConfig == 1) {
+        save();
     }
+}
+
+// The open firmware's "++read [PAD [SAD]] [eoi|BYTE]": a leading number is the talker.
+void Adapter::runOpenRead(std::string_view args) {
+    const auto given = words(args);
+    std::size_t next = 0;
+    int pad = settings_.pad;
+    int sad = settings_.sad;
+    if (next < given.size() && isDigits(given[next])) {
+        const auto talker = number(given[next++], 0, kHighestPad);
+        if (!talker) {
+            refuse();
+            return;
+        }
+        pad = *talker;
+        sad = 0;
+        if (next < given.size() && isDigits(given[next])) {
+            const auto secondary = number(given[next++], 0, kHighestSad);
+            if (!secondary || (*secondary > kHighestPad && *secondary < kLowestSad)) {
+                refuse();
+                return;
+            }
+            sad = *secondary <= kHighestPad ? *secondary + kLowestSad : *secondary;
+        }
+    }
+    ReadEnd end = ReadEnd::Record;
+    int endByte = 0;
+    if (next < given.size()) {
+        end = given[next] == "eoi" ? ReadEnd::Eoi : ReadEnd::Byte;
+        endByte = std::atoi(std::string(given[next]).c_str());
+    }
+    read(end, endByte, pad, sad);
 }
 
 void Adapter::runRead(std::string_view args) {
     const auto given = words(args);
     if (given.empty()) {
-        read(ReadEnd::Timeout, 0);
+        read(ReadEnd::Timeout, 0, settings_.pad, settings_.sad);
     } else if (given.size() == 1 && given[0] == "eoi") {
-        read(ReadEnd::Eoi, 0);
+        read(ReadEnd::Eoi, 0, settings_.pad, settings_.sad);
     } else if (const auto byte = number(given[0], 0, 255); byte && given.size() == 1) {
-        read(ReadEnd::Byte, *byte);
+        read(ReadEnd::Byte, *byte, settings_.pad, settings_.sad);
     }
 }
 
-// Reads from the addressed talker until the read's end; when the talker falls silent first,
-// what came is sent on and the adapter waits out the read time-out.
-void Adapter::read(ReadEnd end, int endByte) {
-    if (!controllerAt(settings_.pad, settings_.sad)) {
+// Reads from the talker until the read's end; when the talker falls silent first, what came
+// is sent on and the adapter waits out the read time-out. The open firmware ends a read at EOI
+// alone while "++eoi 1" is on, whatever end was asked.
+void Adapter::read(ReadEnd end, int endByte, int pad, int sad) {
+    if (!controllerAt(pad, sad)) {
         waitReadTimeout();
         return;
+    }
+    if (openFirmware() && (settings_.eoi == 1 || settings_.eor == 7)) {
+        end = ReadEnd::Eoi;
     }
     std::string bytes;
     bool ended = false;
     while (!ended && !controller_.pendingReply().empty()) {
         const std::string_view reply = controller_.pendingReply();
         const auto byte = static_cast<unsigned char>(reply.front());
-        const bool eoi = reply.size() == 1; // the controller sends EOI with a reply's last byte
+        const bool eoi = model_.replyEoi && reply.size() == 1;
         controller_.consumeReply(1);
         bytes.push_back(static_cast<char>(byte));
         if (eoi && settings_.eotEnable == 1) {
             bytes.push_back(static_cast<char>(settings_.eotChar));
         }
-        ended = (end == ReadEnd::Eoi && eoi) || (end == ReadEnd::Byte && byte == endByte);
+        ended = (end == ReadEnd::Eoi && eoi) || (end == ReadEnd::Byte && byte == endByte) ||
+                (end == ReadEnd::Record && recordEnds(bytes));
     }
     if (!bytes.empty()) {
         answer(std::move(bytes));
@@ -262,9 +348,23 @@ void Adapter::read(ReadEnd end, int endByte) {
     }
 }
 
+bool Adapter::recordEnds(std::string_view bytes) const {
+    // The end-of-record sequences of "++eor" 0 to 6 (7, EOI, is taken before).
+    static constexpr std::array<std::string_view, 7> kRecordEnds{"\r\n", "\r",   "\n",      "",
+                                                                 "\n\r", "\x03", "\r\n\x03"};
+    const auto code = static_cast<std::size_t>(settings_.eor);
+    return code < kRecordEnds.size() && !kRecordEnds.at(code).empty() &&
+           bytes.ends_with(kRecordEnds.at(code));
+}
+
 void Adapter::runPoll(std::string_view args) {
     const auto given = words(args);
     const auto polled = given.empty() ? std::pair{settings_.pad, settings_.sad} : address(given);
+    // The open firmware polls primary addresses from 1 on only.
+    if (openFirmware() && (!polled || polled->first == 0 || polled->second != 0)) {
+        refuse();
+        return;
+    }
     if (!polled) {
         return;
     }

@@ -27,6 +27,23 @@ struct Settings {
     int saveConfig = 1;
     int pad = 0;
     int sad = 0; // 0 for none, else 96 to 126
+    int eor = 0; // the open firmware's end of a record: 0 CR LF, 1 CR, 2 LF, 3 none, 7 EOI
+};
+
+// The firmware the adapter runs: the commands of the public manual, under this emulator's own
+// version text or under the manual's adapter's; or the open firmware for Arduino boards
+// (version 0.53.04), which reads "++read N" with N up to 30 as an address to talk, ends every
+// read at EOI while "++eoi 1" is on, refuses address 0 and serial polls with a secondary
+// address, answers a refusal with a text line, and writes its flash at every "++savecfg".
+enum class Firmware { Manual, Prologix, OpenFirmware };
+
+// What the adapter and its bus are, beyond its settings.
+struct Model {
+    Firmware firmware = Firmware::Manual;
+    // The controller sets EOI with the last byte of its replies.
+    bool replyEoi = true;
+    // An Arduino board restarts when its port opens, and loses what comes meanwhile.
+    std::chrono::nanoseconds restartOnOpen{0};
 };
 
 // A `++` USB or Ethernet GPIB adapter in controller mode, with the simulated controller on its
@@ -40,7 +57,7 @@ class Adapter {
     static constexpr int kControllerAddress = sim::SimController::kAddress;
 
     Adapter(std::shared_ptr<const sim::Clock> clock, std::chrono::nanoseconds latency,
-            Settings powerOn = {});
+            Settings powerOn = {}, Model model = {});
 
     // Takes bytes from the host and runs every line whose turn has come.
     void receive(std::string_view bytes);
@@ -58,6 +75,8 @@ class Adapter {
     void hostGone();
     // Unplugged and plugged in again: the saved settings, nothing pending.
     void powerCycle();
+    // The host opened the port (or connected): a board that restarts on open does.
+    void hostOpened();
 
     // Sees every message handed to the controller: its bytes, and whether EOI came with the
     // last of them.
@@ -67,13 +86,15 @@ class Adapter {
 
     sim::SimController& controller() { return controller_; }
     [[nodiscard]] const Settings& settings() const { return settings_; }
+    // How often the settings were written to the adapter's flash.
+    [[nodiscard]] int flashWrites() const { return flashWrites_; }
 
   private:
     struct Answer {
         sim::Time due;
         std::string bytes;
     };
-    enum class ReadEnd { Timeout, Eoi, Byte };
+    enum class ReadEnd { Timeout, Eoi, Byte, Record };
 
     void runLines();
     void runData(std::string bytes);
@@ -83,7 +104,12 @@ class Adapter {
     void runRead(std::string_view args);
     void runPoll(std::string_view args);
     void runFindListeners(std::string_view args);
-    void read(ReadEnd end, int endByte);
+    void runOpenRead(std::string_view args);
+    void refuse();
+    void save();
+    [[nodiscard]] bool openFirmware() const { return model_.firmware == Firmware::OpenFirmware; }
+    void read(ReadEnd end, int endByte, int pad, int sad);
+    [[nodiscard]] bool recordEnds(std::string_view bytes) const;
     void answer(std::string bytes);
     void waitReadTimeout();
     void changed();
@@ -91,12 +117,15 @@ class Adapter {
 
     std::shared_ptr<const sim::Clock> clock_;
     std::chrono::nanoseconds latency_;
+    Model model_;
     sim::SimController controller_;
     Settings settings_;
     Settings saved_;
     HostLines lines_;
     std::deque<Answer> answers_;
     sim::Time busyUntil_{};
+    sim::Time deafUntil_{}; // restarting: what arrives is lost
+    int flashWrites_ = 0;
     std::function<void(std::string_view, bool)> watch_;
 };
 

@@ -40,8 +40,8 @@ timespec untilDue(sim::Time span) {
 } // namespace
 
 AdapterServer::AdapterServer(ServerOptions options)
-    : options_(std::move(options)),
-      adapter_(std::make_shared<sim::SteadyClock>(), options_.latency, options_.powerOn) {
+    : options_(std::move(options)), adapter_(std::make_shared<sim::SteadyClock>(), options_.latency,
+                                             options_.powerOn, options_.model) {
     std::array<int, 2> wake{};
     if (::pipe2(wake.data(), O_CLOEXEC | O_NONBLOCK) != 0) {
         fail("pipe");
@@ -86,15 +86,21 @@ void AdapterServer::openPty() {
         fail("pseudo-terminal");
     }
     ptyPath_ = name.data();
-    ptyHeld_ = ::open(ptyPath_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    // No echo and no translation of CR and LF: a serial line carries the bytes as they are.
+    // The settings stay with the terminal when this end closes again.
+    const int slave = ::open(ptyPath_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     termios raw{};
-    if (ptyHeld_ < 0 || ::tcgetattr(ptyHeld_, &raw) != 0) {
+    if (slave < 0 || ::tcgetattr(slave, &raw) != 0) {
+        if (slave >= 0) {
+            ::close(slave);
+        }
         closePty();
         fail(ptyPath_);
     }
-    // No echo and no translation of CR and LF: a serial line carries the bytes as they are.
     ::cfmakeraw(&raw);
-    ::tcsetattr(ptyHeld_, TCSANOW, &raw);
+    ::tcsetattr(slave, TCSANOW, &raw);
+    ::close(slave);
+    hostAttached_ = false;
     if (!options_.ptyLink.empty()) {
         // Made beside the link and renamed over it, so the link is never missing on the way.
         const std::string fresh = options_.ptyLink + ".new";
@@ -112,8 +118,26 @@ void AdapterServer::closePty() {
         ::unlink(options_.ptyLink.c_str());
     }
     closeFd(ptyMaster_);
-    closeFd(ptyHeld_);
+    hostAttached_ = false;
     output_.clear();
+}
+
+bool AdapterServer::watchAttachment() {
+    // The master side hangs up while no host has the terminal open.
+    pollfd master{ptyMaster_, 0, 0};
+    ::poll(&master, 1, 0);
+    const bool attached = (master.revents & POLLHUP) == 0;
+    if (attached != hostAttached_) {
+        hostAttached_ = attached;
+        output_.clear();
+        if (attached) {
+            adapter_.hostOpened();
+        } else {
+            ::tcflush(ptyMaster_, TCIOFLUSH); // nothing of this host reaches the next
+            adapter_.hostGone();
+        }
+    }
+    return attached;
 }
 
 void AdapterServer::openTcp() {
@@ -209,7 +233,7 @@ void AdapterServer::readHost() {
 
 void AdapterServer::flushOutput() {
     output_ += adapter_.takeOutput();
-    const int host = ptyMaster_ >= 0 ? ptyMaster_ : client_;
+    const int host = ptyMaster_ >= 0 ? (hostAttached_ ? ptyMaster_ : -1) : client_;
     if (output_.empty() || host < 0) {
         output_.clear(); // nobody to take it: lost, as on a real link
         return;
@@ -227,22 +251,29 @@ void AdapterServer::flushOutput() {
 }
 
 void AdapterServer::serve() {
+    // While no host has the terminal open, the master side is looked at this often.
+    constexpr sim::Time kAttachPoll = std::chrono::milliseconds(2);
     std::unique_lock lock(mutex_);
     while (!stop_) {
         runTasks();
+        const bool detached = ptyMaster_ >= 0 && !watchAttachment();
         adapter_.serve();
         flushOutput();
 
-        const int host = ptyMaster_ >= 0 ? ptyMaster_ : client_;
+        const int host = detached ? -1 : ptyMaster_ >= 0 ? ptyMaster_ : client_;
         std::vector<pollfd> watched{{wakeRead_, POLLIN, 0}};
         if (host >= 0) {
             const auto events = static_cast<short>((adapter_.ready() ? POLLIN : 0) |
                                                    (output_.empty() ? 0 : POLLOUT));
             watched.push_back({host, events, 0});
-        } else if (listener_ >= 0) {
+        } else if (listener_ >= 0 && ptyMaster_ < 0) {
             watched.push_back({listener_, POLLIN, 0});
         }
-        const auto next = adapter_.nextEvent();
+        auto next = adapter_.nextEvent();
+        if (detached) {
+            const sim::Time soon = sim::SteadyClock().now() + kAttachPoll;
+            next = next ? std::min(*next, soon) : soon;
+        }
         const timespec wait = untilDue(next ? *next - sim::SteadyClock().now() : sim::Time{});
 
         lock.unlock();
@@ -262,6 +293,7 @@ void AdapterServer::serve() {
             const int on = 1;
             if (client_ >= 0) {
                 ::setsockopt(client_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+                adapter_.hostOpened();
             }
         } else if (watched[1].fd == host && (watched[1].revents & ~POLLOUT) != 0) {
             readHost();

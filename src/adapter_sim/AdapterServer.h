@@ -27,15 +27,16 @@ struct ServerOptions {
     std::uint16_t tcpPort = 0; // 0: any free port
     std::chrono::nanoseconds latency = std::chrono::milliseconds(1);
     Settings powerOn;
+    Model model;
     // Sees the bytes on the host's side: from the host (true) and to it (false). Called on the
     // server's thread with the adapter locked.
     std::function<void(bool fromHost, std::string_view bytes)> trace;
 };
 
 // The emulated adapter served to a host on its own thread, with real blocking I/O on the host's
-// side: a pseudo-terminal whose other end stays open (so a host may close and open its device
-// as often as it likes), or a TCP port on 127.0.0.1 that serves one client at a time; further
-// clients wait in the queue until the present one is gone.
+// side: a pseudo-terminal that a host may close and open as often as it likes (the adapter sees
+// each open, as a USB adapter sees its port opened), or a TCP port on 127.0.0.1 that serves one
+// client at a time; further clients wait in the queue until the present one is gone.
 class AdapterServer {
   public:
     // Opens the transport and starts serving; throws std::runtime_error when it cannot.
@@ -71,6 +72,8 @@ class AdapterServer {
     void openTcp();
     void closeClient();
     void readHost();
+    // Notices a host opening or closing the pseudo-terminal; true while one has it open.
+    bool watchAttachment();
     void flushOutput();
     void wake() const;
 
@@ -85,7 +88,7 @@ class AdapterServer {
     int wakeRead_ = -1;
     int wakeWrite_ = -1;
     int ptyMaster_ = -1;
-    int ptyHeld_ = -1; // the far end, kept open so that the host may close its own
+    bool hostAttached_ = false; // a host has the pseudo-terminal open
     std::string ptyPath_;
     int listener_ = -1;
     int client_ = -1;

@@ -36,13 +36,20 @@ void writeAll(int fd, const std::string& bytes) {
 
 } // namespace
 
-ScriptedPeer ScriptedPeer::onPseudoTerminal() {
+ScriptedPeer ScriptedPeer::onPseudoTerminal(const std::string& link) {
     const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
     if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
         throw std::runtime_error("no pseudo-terminal");
     }
     ScriptedPeer peer(master, false);
-    peer.path_ = ::ptsname(master);
+    // The driver opens the terminal through a link of this test's own, removed before the
+    // terminal closes: its number, once free, may be another process's terminal.
+    ::unlink(link.c_str());
+    if (::symlink(::ptsname(master), link.c_str()) != 0) {
+        throw std::runtime_error("no link to the pseudo-terminal");
+    }
+    peer.path_ = link;
+    peer.link_ = link;
     return peer;
 }
 
@@ -68,15 +75,22 @@ ScriptedPeer::ScriptedPeer(int fd, bool listening) : fd_(fd), listening_(listeni
 ScriptedPeer::ScriptedPeer(ScriptedPeer&& other) noexcept
     : answers(std::move(other.answers)), hangUpOn(std::move(other.hangUpOn)),
       fd_(std::exchange(other.fd_, -1)), listening_(other.listening_),
-      path_(std::move(other.path_)), port_(other.port_) {}
+      path_(std::move(other.path_)), link_(std::move(other.link_)), port_(other.port_) {}
 
 ScriptedPeer::~ScriptedPeer() {
     stop_ = true;
     if (thread_.joinable()) {
         thread_.join();
     }
+    hangUp();
+}
+
+void ScriptedPeer::hangUp() {
+    if (!link_.empty()) {
+        ::unlink(link_.c_str());
+    }
     if (fd_ >= 0) {
-        ::close(fd_);
+        ::close(std::exchange(fd_, -1));
     }
 }
 
@@ -92,7 +106,7 @@ std::vector<std::string> ScriptedPeer::lines() {
 void ScriptedPeer::run() {
     if (!listening_) {
         if (serve(fd_)) {
-            ::close(std::exchange(fd_, -1));
+            hangUp();
         }
         return;
     }
@@ -110,6 +124,7 @@ void ScriptedPeer::run() {
 
 bool ScriptedPeer::serve(int fd) {
     std::string line;
+    std::string address = "0";
     bool escaped = false;
     while (!stop_) {
         if (!readable(fd)) {
@@ -134,7 +149,12 @@ bool ScriptedPeer::serve(int fd) {
             if (line == hangUpOn) {
                 return true;
             }
-            if (const auto it = answers.find(line); it != answers.end()) {
+            // The address query answers the address last set, as a tag for the driver.
+            if (line.starts_with("++addr ")) {
+                address = line.substr(7);
+            } else if (line == "++addr") {
+                writeAll(fd, address + "\r\n");
+            } else if (const auto it = answers.find(line); it != answers.end()) {
                 writeAll(fd, it->second);
             }
             line.clear();

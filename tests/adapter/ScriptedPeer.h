@@ -14,8 +14,9 @@ namespace zelk::test {
 // pseudo-terminal's master side, or each connection a loopback listening socket accepts.
 class ScriptedPeer {
   public:
-    // Serves the master side of a new pseudo-terminal.
-    static ScriptedPeer onPseudoTerminal();
+    // Serves the master side of a new pseudo-terminal, reached through a symbolic link at
+    // `link`.
+    static ScriptedPeer onPseudoTerminal(const std::string& link);
     // Serves the connections to a socket listening on 127.0.0.1 at a free port.
     static ScriptedPeer onLoopback();
 
@@ -25,7 +26,7 @@ class ScriptedPeer {
     ScriptedPeer& operator=(ScriptedPeer&&) = delete;
     ~ScriptedPeer();
 
-    // The slave device's path, or the port listened on.
+    // The link to the slave device, or the port listened on.
     [[nodiscard]] std::string path() const { return path_; }
     [[nodiscard]] int port() const { return port_; }
 
@@ -43,10 +44,12 @@ class ScriptedPeer {
     void run();
     // Serves one connection until it ends or the peer hangs up; true when it hung up.
     bool serve(int fd);
+    void hangUp();
 
     int fd_;
     bool listening_;
     std::string path_;
+    std::string link_;
     int port_ = 0;
     std::atomic<bool> stop_{false};
     std::mutex mutex_;

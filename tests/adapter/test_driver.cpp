@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -18,14 +19,26 @@ using zelk::test::ScriptStream;
 
 constexpr int kBoard = 16;
 constexpr int kDevice = 17;
-constexpr std::string_view kSetUp = "++mode 1\n++auto 0\n++eoi 1\n++eos 3\n++eot_enable 0\n++ver\n";
+// The synchronising query with its tag.
+std::string sync(int tag) {
+    return "++addr " + std::to_string(tag) + "\n++addr\n++ver\n";
+}
+// The probe, then the set-up in bursts that fit 64 bytes, each ended by a synchronising query.
+std::string prologixSetUp(int tag = 1) {
+    return "++ver\n++savecfg 0\n++mode 1\n++auto 0\n++eoi 1\n" + sync(tag) +
+           "++eos 3\n++eot_enable 0\n" + sync(tag + 1);
+}
+const std::string kPrologixSetUp = prologixSetUp();
+const std::string kOpenFirmwareSetUp =
+    "++ver\n++mode 1\n++auto 0\n++eoi 1\n++eos 3\n" + sync(1) + "++eot_enable 0\n" + sync(2);
 
-class Adapter : public ::testing::Test {
-  protected:
-    Adapter() {
+// A driver on a scripted stream, and the lines it reports.
+struct Rig {
+    Rig() {
         auto owned = std::make_unique<ScriptStream>();
         stream = owned.get();
-        driver = std::make_unique<AdapterDriver>(std::move(owned));
+        driver = std::make_unique<AdapterDriver>(
+            std::move(owned), [this](const std::string& line) { reports.push_back(line); });
     }
 
     // The board found and the controller addressed, as the link opens them.
@@ -42,21 +55,68 @@ class Adapter : public ::testing::Test {
 
     ScriptStream* stream = nullptr;
     std::unique_ptr<AdapterDriver> driver;
+    std::vector<std::string> reports;
 };
 
-TEST_F(Adapter, FindingTheBoardSetsTheAdapterUpAndChecksThatItAnswers) {
+class Adapter : public ::testing::Test, public Rig {};
+
+TEST_F(Adapter, FindingTheBoardSetsEachKindOfAdapterUpAsItWants) {
+    struct Case {
+        const char* version;
+        std::string sent;
+    };
+    const std::array<Case, 3> cases{{
+        {ScriptStream::kPrologix, kPrologixSetUp},
+        // Its "++savecfg" would write the flash: never sent.
+        {ScriptStream::kOpenFirmware, kOpenFirmwareSetUp},
+        // Unknown: the manual's commands, and no "++savecfg" either.
+        {"GPIB-ETHERNET 2.1\r\n", kOpenFirmwareSetUp},
+    }};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        Rig fresh;
+        fresh.stream->version = c.version;
+        EXPECT_EQ(fresh.driver->ibfind("GPIB0"), kBoard);
+        EXPECT_EQ(fresh.status(), kCmpl);
+        EXPECT_EQ(fresh.stream->take(), c.sent);
+        EXPECT_EQ(fresh.driver->ibdev(0, 7, kNoSad, kT1s, kEotOn, kEosWord), kDevice);
+        EXPECT_EQ(fresh.stream->take(), "++addr 7\n");
+        EXPECT_TRUE(fresh.reports.empty());
+    }
+}
+
+TEST_F(Adapter, TheStreamStaysOpenWhileTheBoardIsOfflineAndFoundAgain) {
+    openDevice();
+    EXPECT_EQ(driver->ibonl(kDevice, 0), kCmpl);
+    EXPECT_EQ(driver->ibonl(kBoard, 0), kCmpl);
+    EXPECT_TRUE(stream->isOpen());
+    // Found again: one synchronising query shows that the adapter still answers.
     EXPECT_EQ(driver->ibfind("GPIB0"), kBoard);
-    EXPECT_EQ(status(), kCmpl);
-    EXPECT_EQ(stream->take(), kSetUp);
+    EXPECT_EQ(stream->take(), "++addr 3\n++addr\n++ver\n");
     EXPECT_EQ(driver->ibdev(0, 7, kNoSad, kT1s, kEotOn, kEosWord), kDevice);
     EXPECT_EQ(stream->take(), "++addr 7\n");
+    EXPECT_EQ(stream->opens, 1);
 
-    // Choosing the board again opens the stream again and sets everything up anew.
-    EXPECT_EQ(driver->ibonl(kBoard, 0), kCmpl);
-    EXPECT_FALSE(stream->isOpen());
+    // An adapter that no longer answers on the open stream is opened and set up anew.
+    stream->version.clear();
+    driver->ibonl(kBoard, 0);
+    stream->version = ScriptStream::kPrologix;
+    stream->lostWrites = 1;
     EXPECT_EQ(driver->ibfind("GPIB0"), kBoard);
-    EXPECT_EQ(stream->take(), kSetUp);
+    EXPECT_EQ(stream->take(), sync(4) + prologixSetUp(5));
     EXPECT_EQ(stream->opens, 2);
+}
+
+TEST_F(Adapter, ABoardThatRestartsWhenItsPortOpensIsAskedUntilItAnswers) {
+    stream->lostWrites = 7; // the first probes vanish
+    stream->incoming = "\xf0\x0e garbage of the boot";
+    EXPECT_EQ(driver->ibfind("GPIB0"), kBoard);
+    std::string probes;
+    for (int i = 0; i < 7; ++i) {
+        probes += "++ver\n";
+    }
+    EXPECT_EQ(stream->take(), probes + kPrologixSetUp);
+    EXPECT_TRUE(reports.empty());
 }
 
 TEST_F(Adapter, TheBoardCannotBeFound) {
@@ -65,31 +125,49 @@ TEST_F(Adapter, TheBoardCannotBeFound) {
         std::function<void(ScriptStream&)> arrange;
         const char* board;
         int error;
-        std::string_view sent;
+        std::string sent;
+        std::vector<std::string> reported;
     };
+    std::string probes;
+    for (int i = 0; i < AdapterDriver::kProbeMs / AdapterDriver::kProbeEveryMs; ++i) {
+        probes += "++ver\n";
+    }
     const std::array<Case, 4> cases{{
-        {"another board", nullptr, "GPIB1", kEneb, ""},
-        {"the stream does not open", [](ScriptStream& s) { s.refuseOpen = true; }, "GPIB0", kEdvr,
-         ""},
-        {"nothing answers", [](ScriptStream& s) { s.answers.clear(); }, "GPIB0", kEdvr, kSetUp},
-        {"the stream breaks", [](ScriptStream& s) { s.failWrites = true; }, "GPIB0", kEdvr, ""},
+        {"another board", nullptr, "GPIB1", kEneb, "", {}},
+        {"the stream does not open",
+         [](ScriptStream& s) { s.refuseOpen = true; },
+         "GPIB0",
+         kEdvr,
+         "",
+         {"/dev/ttyUSB0: Permission denied"}},
+        {"nothing answers",
+         [](ScriptStream& s) { s.version.clear(); },
+         "GPIB0",
+         kEdvr,
+         probes,
+         {"/dev/ttyUSB0: no adapter answers (\"++ver\" unanswered for 3 s)"}},
+        {"the stream breaks",
+         [](ScriptStream& s) { s.failWrites = true; },
+         "GPIB0",
+         kEdvr,
+         "",
+         {"/dev/ttyUSB0: no adapter answers (\"++ver\" unanswered for 3 s)"}},
     }};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        stream->refuseOpen = false;
-        stream->failWrites = false;
-        stream->answers = ScriptStream().answers;
+        Rig fresh;
         if (c.arrange) {
-            c.arrange(*stream);
+            c.arrange(*fresh.stream);
         }
-        EXPECT_EQ(driver->ibfind(c.board), -1);
-        EXPECT_EQ(status(), kErr);
-        EXPECT_EQ(error(), c.error);
-        EXPECT_EQ(stream->take(), c.sent);
-        EXPECT_FALSE(stream->isOpen());
+        EXPECT_EQ(fresh.driver->ibfind(c.board), -1);
+        EXPECT_EQ(fresh.status(), kErr);
+        EXPECT_EQ(fresh.error(), c.error);
+        EXPECT_EQ(fresh.stream->take(), c.sent);
+        EXPECT_FALSE(fresh.stream->isOpen());
+        EXPECT_EQ(fresh.reports, c.reported) << "one line for each failed choice";
         // Without a board there is no device either.
-        EXPECT_EQ(driver->ibdev(0, 7, kNoSad, kT1s, kEotOn, kEosWord), -1);
-        EXPECT_EQ(error(), kEneb);
+        EXPECT_EQ(fresh.driver->ibdev(0, 7, kNoSad, kT1s, kEotOn, kEosWord), -1);
+        EXPECT_EQ(fresh.error(), kEneb);
     }
 }
 
@@ -101,6 +179,7 @@ struct CallCase {
     std::string replies; // what the adapter answers the last line sent
     int result;
     std::string out;
+    const char* version = ScriptStream::kPrologix;
 };
 
 void PrintTo(const CallCase& c, std::ostream* os) {
@@ -111,6 +190,7 @@ class EachCall : public Adapter, public ::testing::WithParamInterface<CallCase> 
 
 TEST_P(EachCall, SendsItsLinesAndGivesItsStatus) {
     const CallCase& c = GetParam();
+    stream->version = c.version;
     openDevice();
     const auto lastLine = c.sent.substr(c.sent.rfind('\n', c.sent.size() - 2) + 1);
     if (!c.replies.empty()) {
@@ -144,6 +224,10 @@ int poll(AdapterDriver& d, std::string& out) {
     return status;
 }
 
+int write(AdapterDriver& d, std::string& /*out*/) {
+    return d.ibwrt(kDevice, "A1+?IB\r\n", 8);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Adapter, EachCall,
     ::testing::Values(
@@ -152,9 +236,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "", "", kCmpl, ""},
         CallCase{"ibln_answered", listener, "++read_tmo_ms 100\n++spoll 7\n", "0\r\n", kCmpl, "1"},
         CallCase{"ibln_unanswered", listener, "++read_tmo_ms 100\n++spoll 7\n", "", kCmpl, "0"},
-        CallCase{"ibwrt",
-                 [](AdapterDriver& d, std::string&) { return d.ibwrt(kDevice, "A1+?IB\r\n", 8); },
-                 "A1\x1b+?IB\x1b\r\x1b\n\n", "", kCmpl, ""},
+        CallCase{"ibwrt", write, "A1\x1b+?IB\x1b\r\x1b\n\n", "", kCmpl, ""},
         CallCase{"ibrd", [](AdapterDriver& d, std::string& o) { return readReply(d, o, 8); },
                  "++read_tmo_ms 1000\n++read 10\n", "+1234\r\n", kCmpl | kEnd, "+1234\r\n."},
         CallCase{"ibrd_binary", [](AdapterDriver& d, std::string& o) { return readReply(d, o, 4); },
@@ -168,7 +250,14 @@ INSTANTIATE_TEST_SUITE_P(
         CallCase{"ibwait_quiet", [](AdapterDriver& d, std::string&) { return d.ibwait(kBoard, 0); },
                  "++srq\n", "0\r\n", kCmpl, ""},
         CallCase{"ibonl_device", [](AdapterDriver& d, std::string&) { return d.ibonl(kDevice, 0); },
-                 "", "", kCmpl, ""}),
+                 "", "", kCmpl, ""},
+        // The open firmware: EOI on for the write, off for the read, which ends at LF.
+        CallCase{"open_firmware_ibwrt", write, "A1\x1b+?IB\x1b\r\x1b\n\n", "", kCmpl, "",
+                 ScriptStream::kOpenFirmware},
+        CallCase{"open_firmware_ibrd",
+                 [](AdapterDriver& d, std::string& o) { return readReply(d, o, 8); },
+                 "++read_tmo_ms 1000\n++eoi 0\n++eor 2\n++read\n", "+1234\r\n", kCmpl | kEnd,
+                 "+1234\r\n.", ScriptStream::kOpenFirmware}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(Adapter, ASettingGoesToTheAdapterOnlyWhenItChanges) {
@@ -180,6 +269,7 @@ TEST_F(Adapter, ASettingGoesToTheAdapterOnlyWhenItChanges) {
     EXPECT_EQ(stream->take(), "++read_tmo_ms 1000\n++read 10\n++read 10\n");
 
     // The listener check polls with a short time-out; the next read puts the device's back.
+    answer("++spoll 7\n", "0\r\n");
     short found = 0;
     driver->ibln(kBoard, 7, kNoSad, &found);
     driver->ibrd(kDevice, buffer.data(), 8);
@@ -189,10 +279,24 @@ TEST_F(Adapter, ASettingGoesToTheAdapterOnlyWhenItChanges) {
     const int other = driver->ibdev(0, 5, 0x60, 9, 0, kEosWord);
     driver->ibwrt(other, "X", 1);
     driver->ibwrt(other, "Y", 1);
-    driver->ibrd(other, buffer.data(), 8);
+    answer("++read 10\n", "");
+    stream->answers.erase("++read 10\n");
+    stream->incoming.clear();
     driver->ibwrt(kDevice, "Z", 1);
-    EXPECT_EQ(stream->take(), "++addr 5 96\n++eoi 0\nX\nY\n++read_tmo_ms 100\n++read 10\n"
-                              "++addr 7\n++eoi 1\nZ\n");
+    EXPECT_EQ(stream->take(), "++addr 5 96\n++eoi 0\nX\nY\n++addr 7\n++eoi 1\nZ\n");
+}
+
+TEST_F(Adapter, TheOpenFirmwareTogglesEoiOnlyBetweenWritesAndReads) {
+    stream->version = ScriptStream::kOpenFirmware;
+    openDevice();
+    answer("++read\n", "1\r\n");
+    std::array<char, 8> buffer{};
+    driver->ibwrt(kDevice, "Q", 1);
+    driver->ibrd(kDevice, buffer.data(), 8);
+    driver->ibrd(kDevice, buffer.data(), 8);
+    driver->ibwrt(kDevice, "Q", 1);
+    EXPECT_EQ(stream->take(), "Q\n++read_tmo_ms 1000\n++eoi 0\n++eor 2\n++read\n++read\n"
+                              "++eoi 1\nQ\n");
 }
 
 TEST_F(Adapter, AReplyLongerThanTheReadWaitsForTheNextRead) {
@@ -212,13 +316,31 @@ TEST_F(Adapter, AReplyLongerThanTheReadWaitsForTheNextRead) {
     EXPECT_EQ(buffer, "1234");
 }
 
-TEST_F(Adapter, WhatArrivesUnaskedIsDroppedBeforeTheNextAnswer) {
+TEST_F(Adapter, ALateAnswerIsNeverTakenForTheNextQuestionsAnswer) {
     openDevice();
+    // The listener check's answer comes after the driver stopped waiting.
+    short found = 3;
+    EXPECT_EQ(driver->ibln(kDevice, 7, kNoSad, &found), kCmpl);
+    EXPECT_EQ(found, 0);
+    stream->incoming = "0\r\n";
+    answer("++read 10\n", "1234\r\n");
+    std::array<char, 8> buffer{};
+    // The next question goes after a tagged query, and what came before its answer is dropped.
+    EXPECT_EQ(driver->ibrd(kDevice, buffer.data(), 8), kCmpl | kEnd);
+    EXPECT_EQ(std::string(buffer.data(), 6), "1234\r\n");
+    EXPECT_EQ(stream->take(), "++read_tmo_ms 100\n++spoll 7\n"
+                              "++addr 3\n++addr\n++ver\n"
+                              "++addr 7\n++read_tmo_ms 1000\n++read 10\n");
+
+    // In step, what arrives unasked (a refusal, noise) also makes the driver synchronise.
+    stream->incoming = "Invalid parameter\r\n7\r\n";
     answer("++spoll 7\n", "64\r\n");
-    stream->incoming = "7\r\n0\r\n"; // a late reply and noise
     char statusByte = 0;
     EXPECT_EQ(driver->ibrsp(kDevice, &statusByte), kCmpl);
     EXPECT_EQ(statusByte, 64);
+    EXPECT_EQ(stream->take(), sync(4) + "++spoll 7\n");
+    EXPECT_EQ(driver->ibrsp(kDevice, &statusByte), kCmpl);
+    EXPECT_EQ(stream->take(), "++spoll 7\n");
 }
 
 TEST_F(Adapter, AnswersThatMakeNoSenseFailTheCall) {
@@ -232,7 +354,7 @@ TEST_F(Adapter, AnswersThatMakeNoSenseFailTheCall) {
     short found = 0;
     std::array<char, 8> buffer{};
     const std::array<Case, 5> cases{{
-        {"a poll answered with words", "++spoll 7\n", "ready\r\n",
+        {"a poll answered with words", "++spoll 7\n", "Invalid parameter\r\n",
          [&](AdapterDriver& d) { return d.ibrsp(kDevice, &statusByte); }},
         {"a poll answered past a byte", "++spoll 7\n", "256\r\n",
          [&](AdapterDriver& d) { return d.ibrsp(kDevice, &statusByte); }},
@@ -250,6 +372,7 @@ TEST_F(Adapter, AnswersThatMakeNoSenseFailTheCall) {
         EXPECT_EQ(c.call(*driver), kErr);
         EXPECT_EQ(error(), kEdvr);
         EXPECT_EQ(statusByte, 0);
+        stream->answers.clear();
         driver->ibonl(kDevice, 0);
     }
 }
@@ -264,16 +387,10 @@ TEST_F(Adapter, AnAnswerThatNeverComesTimesOut) {
     // The stream stays open: a device that does not answer is no broken adapter.
     answer("++srq\n", "0\r\n");
     EXPECT_EQ(driver->ibwait(0, 0), kCmpl);
+    EXPECT_TRUE(stream->isOpen());
 }
 
-// Each call on the open device, once its stream has failed in the way the case names.
-struct Failure {
-    const char* name;
-    std::function<void(ScriptStream&)> breakIt;
-    bool readsOnly = false; // a call that only writes still succeeds
-};
-
-TEST_F(Adapter, EveryCallFailsCleanlyOnABrokenStreamAndFindingTheBoardAgainMends) {
+TEST_F(Adapter, EveryCallFailsCleanlyOnABrokenStreamAndAWriteOpensItAgain) {
     std::array<char, 8> buffer{};
     char statusByte = 0;
     short found = 3;
@@ -282,14 +399,18 @@ TEST_F(Adapter, EveryCallFailsCleanlyOnABrokenStreamAndFindingTheBoardAgainMends
         std::function<void()> call;
         bool writesOnly = false;
     };
-    const std::array<Call, 6> calls{{
+    const std::array<Call, 5> calls{{
         {"ibdev", [&] { driver->ibdev(0, 5, kNoSad, kT1s, kEotOn, kEosWord); }, true},
         {"ibln", [&] { driver->ibln(kDevice, 7, 0, &found); }},
-        {"ibwrt", [&] { driver->ibwrt(kDevice, "A1\r\n", 4); }, true},
         {"ibrd", [&] { driver->ibrd(kDevice, buffer.data(), 8); }},
         {"ibrsp", [&] { driver->ibrsp(kDevice, &statusByte); }},
         {"ibwait", [&] { driver->ibwait(0, 0); }},
     }};
+    struct Failure {
+        const char* name;
+        std::function<void(ScriptStream&)> breakIt;
+        bool readsOnly = false; // a call that only writes still succeeds
+    };
     const std::array<Failure, 3> failures{{
         {"writes fail", [](ScriptStream& s) { s.failWrites = true; }},
         {"reads fail", [](ScriptStream& s) { s.failReads = true; }, true},
@@ -312,49 +433,100 @@ TEST_F(Adapter, EveryCallFailsCleanlyOnABrokenStreamAndFindingTheBoardAgainMends
                 EXPECT_EQ(status(), kErr);
                 EXPECT_EQ(error(), kEdvr);
                 EXPECT_FALSE(stream->isOpen());
-                // Every call after it fails the same way, until the board is found again.
+                // Every read after it fails the same way; nothing is sent.
+                stream->take();
                 EXPECT_EQ(driver->ibwait(0, 0), kErr);
+                EXPECT_EQ(stream->take(), "");
             }
             stream->failWrites = false;
             stream->failReads = false;
-            EXPECT_EQ(driver->ibfind("GPIB0"), kBoard);
+            // A write opens the stream again, sets the adapter up and sends its line.
+            const int opens = stream->opens;
+            stream->take();
+            EXPECT_EQ(driver->ibwrt(kDevice, "E\r\n", 3), kCmpl);
+            if (!(failure.readsOnly && c.writesOnly)) {
+                EXPECT_EQ(stream->opens, opens + 1);
+                const std::string sent = stream->take();
+                EXPECT_TRUE(sent.starts_with("++ver\n++savecfg 0\n")) << sent;
+                EXPECT_TRUE(sent.ends_with("\nE\x1b\r\x1b\n\n")) << sent;
+            }
             EXPECT_EQ(driver->ibwait(0, 0), kCmpl);
             driver->ibonl(kDevice, 0);
             driver->ibonl(kDevice + 1, 0);
+            driver->ibonl(kBoard, 0);
         }
     }
     EXPECT_EQ(found, 3);
     EXPECT_EQ(statusByte, 0);
+    EXPECT_TRUE(reports.empty()) << "a write's reopening is no choice of the operator's";
+}
+
+TEST_F(Adapter, AWriteAfterAFailureFailsAtOnceWhileTheAdapterIsAway) {
+    openDevice();
+    stream->close();
+    stream->refuseOpen = true;
+    EXPECT_EQ(driver->ibwrt(kDevice, "E\r\n", 3), kErr);
+    EXPECT_EQ(error(), kEdvr);
+    stream->refuseOpen = false;
+    EXPECT_EQ(driver->ibwrt(kDevice, "E\r\n", 3), kCmpl);
+    EXPECT_EQ(stream->opens, 3);
+    EXPECT_EQ(stream->take(), prologixSetUp(3) + "++addr 7\nE\x1b\r\x1b\n\n");
 }
 
 TEST_F(Adapter, BadArgumentsFailWithoutReachingTheAdapter) {
-    openDevice();
+    struct Case {
+        const char* name;
+        const char* version;
+        std::function<int(AdapterDriver&)> call;
+        int error = kEarg;
+    };
     std::array<char, 8> buffer{};
     char statusByte = 0;
     short found = 0;
     constexpr int kUnknown = 40;
-    const std::array<std::pair<const char*, std::function<int()>>, 12> calls{{
-        {"ibconfig", [&] { return driver->ibconfig(kUnknown, kIbcAutopoll, 0); }},
-        {"ibdev board", [&] { return driver->ibdev(1, 7, 0, kT1s, 1, kEosWord); }},
-        {"ibdev address", [&] { return driver->ibdev(0, 31, 0, kT1s, 1, kEosWord); }},
-        {"ibdev read to EOI only", [&] { return driver->ibdev(0, 7, 0, kT1s, 1, 0); }},
-        {"ibln descriptor", [&] { return driver->ibln(kUnknown, 7, 0, &found); }},
-        {"ibln address", [&] { return driver->ibln(kDevice, 7, 5, &found); }},
-        {"ibonl", [&] { return driver->ibonl(kUnknown, 0); }},
-        {"ibwrt count", [&] { return driver->ibwrt(kDevice, "A", -1); }},
-        {"ibrd descriptor", [&] { return driver->ibrd(kBoard, buffer.data(), 8); }},
-        {"ibrsp descriptor", [&] { return driver->ibrsp(kUnknown, &statusByte); }},
-        {"ibwait mask", [&] { return driver->ibwait(0, kSrqi); }},
-        {"ibwait descriptor", [&] { return driver->ibwait(kUnknown, 0); }},
-    }};
-    for (const auto& [name, call] : calls) {
-        SCOPED_TRACE(name);
-        const int result = call();
+    const char* prologix = ScriptStream::kPrologix;
+    const char* open = ScriptStream::kOpenFirmware;
+    const std::vector<Case> cases{
+        {"ibconfig", prologix, [&](AdapterDriver& d) { return d.ibconfig(kUnknown, 7, 0); }},
+        {"ibdev board", prologix,
+         [&](AdapterDriver& d) { return d.ibdev(1, 7, 0, kT1s, 1, kEosWord); }, kEneb},
+        {"ibdev address", prologix,
+         [&](AdapterDriver& d) { return d.ibdev(0, 31, 0, kT1s, 1, kEosWord); }},
+        {"ibdev read to EOI only", prologix,
+         [&](AdapterDriver& d) { return d.ibdev(0, 7, 0, kT1s, 1, 0); }},
+        {"ibln descriptor", prologix,
+         [&](AdapterDriver& d) { return d.ibln(kUnknown, 7, 0, &found); }},
+        {"ibln address", prologix, [&](AdapterDriver& d) { return d.ibln(kDevice, 7, 5, &found); }},
+        {"ibonl", prologix, [&](AdapterDriver& d) { return d.ibonl(kUnknown, 0); }},
+        {"ibwrt count", prologix, [&](AdapterDriver& d) { return d.ibwrt(kDevice, "A", -1); }},
+        {"ibrd descriptor", prologix,
+         [&](AdapterDriver& d) { return d.ibrd(kBoard, buffer.data(), 8); }},
+        {"ibrsp descriptor", prologix,
+         [&](AdapterDriver& d) { return d.ibrsp(kUnknown, &statusByte); }},
+        {"ibwait mask", prologix, [&](AdapterDriver& d) { return d.ibwait(0, kSrqi); }},
+        {"ibwait descriptor", prologix, [&](AdapterDriver& d) { return d.ibwait(kUnknown, 0); }},
+        // What the open firmware refuses: its own address, secondary addresses, and a read
+        // to an end byte other than LF or CR.
+        {"address 0 on the open firmware", open,
+         [&](AdapterDriver& d) { return d.ibdev(0, 0, 0, kT1s, 1, kEosWord); }},
+        {"listener at 0 on the open firmware", open,
+         [&](AdapterDriver& d) { return d.ibln(kDevice, 0, 0, &found); }},
+        {"secondary address on the open firmware", open,
+         [&](AdapterDriver& d) { return d.ibdev(0, 7, 0x60, kT1s, 1, kEosWord); }},
+        {"end byte on the open firmware", open,
+         [&](AdapterDriver& d) { return d.ibdev(0, 7, 0, kT1s, 1, kEosReos | ';'); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig fresh;
+        fresh.stream->version = c.version;
+        fresh.openDevice();
+        const int result = c.call(*fresh.driver);
         EXPECT_TRUE(result == kErr || result == -1) << result;
-        EXPECT_EQ(status(), kErr);
-        EXPECT_EQ(error(), std::string_view(name) == "ibdev board" ? kEneb : kEarg);
+        EXPECT_EQ(fresh.status(), kErr);
+        EXPECT_EQ(fresh.error(), c.error);
+        EXPECT_EQ(fresh.stream->take(), "");
     }
-    EXPECT_EQ(stream->take(), "");
 }
 
 } // namespace

@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+
 #include <array>
 #include <memory>
 #include <string>
@@ -19,7 +23,24 @@ using zelk::adapter::AdapterDriver;
 using zelk::test::ScriptedPeer;
 using Lines = std::vector<std::string>;
 
-const Lines kSetUp{"++mode 1", "++auto 0", "++eoi 1", "++eos 3", "++eot_enable 0", "++ver"};
+// The probe and the set-up of an adapter of unknown kind, with the synchronising queries.
+Lines setUp(int tag) {
+    return {"++ver",          "++mode 1",
+            "++auto 0",       "++eoi 1",
+            "++eos 3",        "++addr " + std::to_string(tag),
+            "++addr",         "++ver",
+            "++eot_enable 0", "++addr " + std::to_string(tag + 1),
+            "++addr",         "++ver"};
+}
+const Lines kSetUp = setUp(1);
+
+// A path of this test's own for the link to the pseudo-terminal.
+std::string linkPath() {
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    return (std::filesystem::path(::testing::TempDir()) /
+            ("zelk-peer-" + std::to_string(::getpid()) + "-" + test->name()))
+        .string();
+}
 
 void script(ScriptedPeer& peer) {
     peer.answers["++spoll 7"] = "0\r\n";
@@ -28,8 +49,7 @@ void script(ScriptedPeer& peer) {
 }
 
 AdapterDriver onPty(const ScriptedPeer& peer) {
-    return AdapterDriver(
-        std::make_unique<zelk::adapter::SerialStream>(QString::fromStdString(peer.path())));
+    return AdapterDriver(std::make_unique<zelk::adapter::SerialStream>(peer.path()));
 }
 
 AdapterDriver onLoopback(const ScriptedPeer& peer) {
@@ -64,7 +84,7 @@ Lines refreshLines() {
 }
 
 TEST(PseudoTerminal, CarriesTheExchangeAndAClosedTerminalFailsTheNextCall) {
-    ScriptedPeer peer = ScriptedPeer::onPseudoTerminal();
+    ScriptedPeer peer = ScriptedPeer::onPseudoTerminal(linkPath());
     script(peer);
     peer.hangUpOn = "++spoll 7";
     peer.answers.erase("++spoll 7");
@@ -84,7 +104,8 @@ TEST(PseudoTerminal, CarriesTheExchangeAndAClosedTerminalFailsTheNextCall) {
     EXPECT_EQ(driver.threadIberr(), kEdvr);
     EXPECT_EQ(driver.ibwait(0, 0), kErr);
     EXPECT_EQ(driver.threadIberr(), kEdvr);
-    // Its serial port is gone with it.
+    // Its serial port is gone with it, and a write cannot open it again.
+    EXPECT_EQ(driver.ibwrt(17, "E\r\n", 3), kErr);
     EXPECT_EQ(driver.ibfind("GPIB0"), -1);
 
     Lines expected = kSetUp;
@@ -94,7 +115,7 @@ TEST(PseudoTerminal, CarriesTheExchangeAndAClosedTerminalFailsTheNextCall) {
 }
 
 TEST(PseudoTerminal, OpensAndRefreshes) {
-    ScriptedPeer peer = ScriptedPeer::onPseudoTerminal();
+    ScriptedPeer peer = ScriptedPeer::onPseudoTerminal(linkPath());
     script(peer);
     peer.start();
     AdapterDriver driver = onPty(peer);
@@ -111,7 +132,23 @@ TEST(Loopback, OpensAndRefreshes) {
     EXPECT_EQ(peer.lines(), refreshLines());
 }
 
-TEST(Loopback, ADroppedConnectionFailsTheWaitAndFindingTheBoardAgainReconnects) {
+TEST(PseudoTerminal, ATerminalThatHungUpIsClosedByTheNextCall) {
+    ScriptedPeer peer = ScriptedPeer::onPseudoTerminal(linkPath());
+    peer.hangUpOn = "++srq";
+    peer.start();
+    zelk::adapter::SerialStream stream(peer.path());
+    const auto now = [] { return std::chrono::steady_clock::now(); };
+    ASSERT_TRUE(stream.open(now()));
+    ASSERT_TRUE(stream.write("++srq\n", now() + std::chrono::seconds(1)));
+    // Nothing watches the port between calls; the next one finds the hang-up at once.
+    std::string got;
+    const auto start = now();
+    EXPECT_EQ(stream.read(got, now() + std::chrono::seconds(5)), -1);
+    EXPECT_LT(now() - start, std::chrono::seconds(1));
+    EXPECT_FALSE(stream.isOpen());
+}
+
+TEST(Loopback, ADroppedConnectionFailsTheWaitAndAWriteReconnects) {
     ScriptedPeer peer = ScriptedPeer::onLoopback();
     script(peer);
     peer.hangUpOn = "++srq";
@@ -122,29 +159,49 @@ TEST(Loopback, ADroppedConnectionFailsTheWaitAndFindingTheBoardAgainReconnects) 
 
     EXPECT_EQ(driver.ibwait(0, 0), kErr);
     EXPECT_EQ(driver.threadIberr(), kEdvr);
-    EXPECT_EQ(driver.ibwrt(17, "A1?IB\r\n", 7), kErr);
-
-    ASSERT_EQ(driver.ibfind("GPIB0"), 16);
     std::array<char, 8> reply{};
+    EXPECT_EQ(driver.ibrd(17, reply.data(), 8), kErr) << "a read does not reconnect";
+    // The write connects again, sets the adapter up and sends its line.
+    EXPECT_EQ(driver.ibwrt(17, "E\r\n", 3), kCmpl);
     EXPECT_EQ(driver.ibrd(17, reply.data(), 8), kCmpl | kEnd);
     Lines expected = kSetUp;
     expected.insert(expected.end(), {"++addr 7", "++srq"});
-    expected.insert(expected.end(), kSetUp.begin(), kSetUp.end());
-    expected.insert(expected.end(), {"++addr 7", "++read_tmo_ms 1000", "++read 10"});
+    const Lines again = setUp(3);
+    expected.insert(expected.end(), again.begin(), again.end());
+    expected.insert(expected.end(),
+                    {"++addr 7", "E\x1b\r\x1b\n", "++read_tmo_ms 1000", "++read 10"});
     EXPECT_EQ(peer.lines(), expected);
 }
 
-TEST(Loopback, ARefusedConnectionMeansNoBoard) {
+TEST(Transports, APortOrHostThatCannotBeOpenedMeansNoBoardAndSaysWhy) {
     std::uint16_t port = 0;
     {
         // A port that was free a moment ago, with nobody listening now.
         const ScriptedPeer closed = ScriptedPeer::onLoopback();
         port = static_cast<std::uint16_t>(closed.port());
     }
-    AdapterDriver driver(std::make_unique<zelk::adapter::TcpStream>("127.0.0.1", port));
-    EXPECT_EQ(driver.ibfind("GPIB0"), -1);
-    EXPECT_EQ(driver.threadIbsta(), kErr);
-    EXPECT_EQ(driver.threadIberr(), kEdvr);
+    const std::string missing = linkPath();
+    struct Case {
+        std::unique_ptr<zelk::adapter::ByteStream> stream;
+        std::string reported;
+    };
+    std::vector<Case> cases;
+    cases.push_back({std::make_unique<zelk::adapter::TcpStream>("127.0.0.1", port),
+                     "127.0.0.1:" + std::to_string(port) + ": Connection refused"});
+    cases.push_back({std::make_unique<zelk::adapter::SerialStream>(missing),
+                     missing + ": No such file or directory"});
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.reported);
+        Lines reports;
+        AdapterDriver driver(std::move(c.stream),
+                             [&reports](const std::string& line) { reports.push_back(line); });
+        EXPECT_EQ(driver.ibfind("GPIB0"), -1);
+        EXPECT_EQ(driver.threadIbsta(), kErr);
+        EXPECT_EQ(driver.threadIberr(), kEdvr);
+        // Every failed choice says it once.
+        EXPECT_EQ(driver.ibfind("GPIB0"), -1);
+        EXPECT_EQ(reports, Lines({c.reported, c.reported}));
+    }
 }
 
 } // namespace

@@ -18,7 +18,8 @@ constexpr auto kLatency = 2ms;
 
 class AdapterTest : public ::testing::Test {
   protected:
-    explicit AdapterTest(Settings powerOn = {}) : adapter(clock, kLatency, powerOn) {
+    explicit AdapterTest(Settings powerOn = {}, Model model = {})
+        : adapter(clock, kLatency, powerOn, model) {
         adapter.watchDeliveries(
             [this](std::string_view bytes, bool eoi) { delivered.emplace_back(bytes, eoi); });
     }
@@ -239,6 +240,85 @@ class AdapterWithOddSavedSettings : public AdapterTest {
 
 TEST_F(AdapterWithOddSavedSettings, PowersUpWithThem) {
     EXPECT_EQ(exchange("++auto\n++eos\n++addr\n"), "1\r\n2\r\n5\r\n");
+}
+
+TEST_F(AdapterTest, TheManualsAdapterWritesItsFlashAtEveryChangeUntilSavecfgIsOff) {
+    exchange("++addr 7\n++eos 3\n++eoi 1\n");
+    EXPECT_EQ(adapter.flashWrites(), 3);
+    exchange("++savecfg 0\n++addr 5\n++eos 2\n++read_tmo_ms 10\n");
+    EXPECT_EQ(adapter.flashWrites(), 3);
+}
+
+class RepliesWithoutEoi : public AdapterTest {
+  protected:
+    RepliesWithoutEoi() : AdapterTest({}, Model{.replyEoi = false}) {}
+};
+
+TEST_F(RepliesWithoutEoi, AReadToEoiWaitsOutItsTimeOut) {
+    controllerSetUp();
+    adapter.receive("A1?S\x1b\r\x1b\n\n++read eoi\n++ver\n");
+    EXPECT_EQ(after(kLatency), "0\r\n") << "what came is sent on at once";
+    EXPECT_FALSE(adapter.ready()) << "but the read waits for EOI";
+    EXPECT_EQ(after(100ms), "");
+    EXPECT_FALSE(after(kLatency).empty());
+    EXPECT_EQ(exchange("A1?S\x1b\r\x1b\n\n++read 10\n++ver\n").substr(0, 3), "0\r\n");
+}
+
+class OpenFirmwareTest : public AdapterTest {
+  protected:
+    OpenFirmwareTest() : AdapterTest({}, Model{.firmware = Firmware::OpenFirmware}) {}
+};
+
+TEST_F(OpenFirmwareTest, ReadsEndAtEoiUnderEoiOnAndAtTheRecordEndUnderEoiOff) {
+    EXPECT_EQ(exchange("++ver\n"), "AR488 GPIB controller, ver. 0.53.04, 13/04/2025\r\n");
+    controllerSetUp();
+    struct Case {
+        const char* name;
+        std::string lines;
+        std::string answer;
+        bool waits; // the read waits out its time-out
+    };
+    const std::vector<Case> cases{
+        {"++read 10 is address 10 to talk: nobody", "++read 10\n", "", true},
+        {"++read 7 is the controller, to EOI", "++read 7\n", "0\r\n", false},
+        {"a byte past 30 is refused", "++read 255\n", "Invalid parameter\r\n", false},
+        {"under ++eoi 1 the end byte is not looked at", "++read 7 96 13\n", "", true},
+        {"under ++eoi 0 a read ends at ++eor", "++eoi 0\n++eor 1\n++read\n", "0\r", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exchange("++eoi 1\nA1?S\x1b\r\x1b\n\n");
+        adapter.receive(c.lines);
+        EXPECT_EQ(after(kLatency), c.answer);
+        EXPECT_EQ(adapter.ready(), !c.waits);
+        after(100ms);
+        adapter.receive("++eoi 1\n++read eoi\n"); // what is left of the reply, if anything
+        after(250ms);
+    }
+}
+
+TEST_F(OpenFirmwareTest, RefusesWithTextAndWritesItsFlashAtEverySavecfg) {
+    EXPECT_EQ(exchange("++addr 0\n++spoll 7 96\n++spoll 0\n++eos 9\n++bogus\n"),
+              "Invalid parameter\r\nInvalid parameter\r\nInvalid parameter\r\n"
+              "Invalid parameter\r\nUnrecognized command\r\n");
+    exchange("++addr 7\n++eos 3\n");
+    EXPECT_EQ(adapter.flashWrites(), 0);
+    exchange("++savecfg 0\n++savecfg\n");
+    EXPECT_EQ(adapter.flashWrites(), 2);
+    EXPECT_EQ(exchange("++savecfg\n++eos\n"), "3\r\n");
+}
+
+class RestartingBoard : public AdapterTest {
+  protected:
+    RestartingBoard() : AdapterTest({}, Model{.restartOnOpen = 1600ms}) {}
+};
+
+TEST_F(RestartingBoard, LosesWhatComesWhileItStarts) {
+    exchange("++eos 2\n++savecfg 0\n++eos 1\n");
+    adapter.hostOpened();
+    EXPECT_EQ(exchange("++ver\n", 1600ms - 1ns), "");
+    EXPECT_EQ(exchange("++eos\n", 1ns), "");
+    EXPECT_EQ(exchange("++eos\n"), "2\r\n") << "started with its saved settings";
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 // The real panel over the adapter driver over the emulated adapter, on a real pseudo-terminal
-// and on real loopback TCP: moves, the jog, and the link cut in the middle of them.
+// and on real loopback TCP: moves, the jog, and the link cut in the middle of them, on each
+// kind of adapter, on slow links, on a board that restarts when its port opens, and with and
+// without EOI on the controller's replies.
 #include "ListPick.h"
 #include "QtPrinters.h"
 #include "ShowPanel.h"
@@ -17,11 +19,15 @@
 
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace zelk::adapter_sim::test {
@@ -33,12 +39,29 @@ const QString kStopped = QString::fromUtf8("停止");
 const QString kMoving = QString::fromUtf8("動作中");
 const QString kSendError = QString::fromUtf8("ＧＰＩＢ送信エラー発生");
 
-class PanelOverAdapterTest : public ::testing::TestWithParam<Transport> {
+// The adapter and the link to it.
+struct Link {
+    const char* name;
+    Transport transport;
+    Firmware firmware = Firmware::Manual;
+    int roundTripMs = 1;
+    int restartMs = 0;
+    bool replyEoi = true;
+};
+
+void PrintTo(const Link& link, std::ostream* os) {
+    *os << link.name;
+}
+
+class PanelOverAdapterTest : public ::testing::TestWithParam<Link> {
   protected:
     void SetUp() override {
         ServerOptions options;
-        options.transport = GetParam();
+        options.transport = GetParam().transport;
         options.ptyLink = link;
+        options.latency = std::chrono::milliseconds(GetParam().roundTripMs);
+        options.model = {GetParam().firmware, GetParam().replyEoi,
+                         std::chrono::milliseconds(GetParam().restartMs)};
         // Saved settings unlike the driver's, so that its set-up at open must set them all.
         options.powerOn = Settings{.autoRead = 1, .eos = 0, .readTimeoutMs = 3000, .pad = 5};
         server = std::make_unique<AdapterServer>(options);
@@ -49,13 +72,13 @@ class PanelOverAdapterTest : public ::testing::TestWithParam<Transport> {
             });
         });
         const adapter::AdapterTarget target =
-            GetParam() == Transport::Pty
-                ? adapter::AdapterTarget{adapter::SerialTarget{link}}
-                : adapter::AdapterTarget{adapter::TcpTarget{"127.0.0.1", server->tcpPort()}};
+            pty() ? adapter::AdapterTarget{adapter::SerialTarget{link}}
+                  : adapter::AdapterTarget{adapter::TcpTarget{"127.0.0.1", server->tcpPort()}};
         driver = std::make_unique<adapter::AdapterDriver>(adapter::streamTo(target));
         panel = zelk::test::showPanel(*driver, pause, messages);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
     }
+    [[nodiscard]] static bool pty() { return GetParam().transport == Transport::Pty; }
     template <class Widget> Widget* find(const char* name) {
         auto* widget = panel->findChild<Widget*>(QLatin1String(name));
         EXPECT_NE(widget, nullptr) << name;
@@ -82,22 +105,16 @@ class PanelOverAdapterTest : public ::testing::TestWithParam<Transport> {
     }
     // Cuts the link as the transport can be cut: the TCP connection dropped, or the USB
     // adapter unplugged.
-    void cut() { GetParam() == Transport::Pty ? server->unplug() : server->dropClient(); }
-    // The operator chooses the board again, the USB adapter plugged in again first.
-    void chooseBoardAgain() {
-        if (GetParam() == Transport::Pty) {
+    void cut() { pty() ? server->unplug() : server->dropClient(); }
+    // The USB adapter plugged in again; the Ethernet adapter takes a new connection anyway.
+    void comeBack() {
+        if (pty()) {
             server->plugIn();
         }
-        zelk::test::pickEntry(find<QComboBox>("cmbBoardNumber"), 0);
     }
-    // After a cut: the board chosen again shows the stage still running, Stop stops it.
-    void reopenAndStop() {
-        chooseBoardAgain();
-        EXPECT_EQ(text("txtStatus"), kMoving) << "the stop never reached the controller";
-        takeDelivered();
-        click("btnStop");
-        EXPECT_EQ(takeDelivered().front(), "E\r\n<EOI>");
-        EXPECT_TRUE(waitUntil([this] { return !axis().moving; }));
+    [[nodiscard]] bool stopDelivered() {
+        const std::lock_guard lock(mutex);
+        return std::find(delivered.begin(), delivered.end(), "E\r\n<EOI>") != delivered.end();
     }
 
     const std::string link = (std::filesystem::path(::testing::TempDir()) /
@@ -171,37 +188,173 @@ TEST_P(PanelOverAdapterTest, AHeldJogRefreshesAndStopsAtTheRelease) {
     }
 }
 
-TEST_P(PanelOverAdapterTest, ALinkCutDuringAJogFailsPlainlyAndTheBoardReopens) {
+TEST_P(PanelOverAdapterTest, ALinkCutDuringAJogStillGetsTheStopWhenTheAdapterComesBack) {
     auto* minus = find<QPushButton>("btnMove_1");
     QTest::mousePress(minus, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([this] { return text("txtPosition").toInt() < -100; }));
     cut();
-    EXPECT_TRUE(waitUntil([this] { return text("txtStatus") == kSendError; }));
+    // An unplugged adapter fails every call; a dropped connection is made again by the next
+    // refresh's write.
+    EXPECT_TRUE(waitUntil([this] { return text("txtStatus") == (pty() ? kSendError : kMoving); }));
+    comeBack();
+    takeDelivered();
+    // The release's stop opens the link again and reaches the controller.
     QTest::mouseRelease(minus, Qt::LeftButton);
-    EXPECT_EQ(text("txtStatus"), kSendError);
-    EXPECT_FALSE(find<QTimer>("Timer1")->isActive());
-    reopenAndStop();
+    EXPECT_TRUE(waitUntil([this] { return stopDelivered(); }));
+    EXPECT_TRUE(waitUntil([this] { return !axis().moving; }));
 }
 
-TEST_P(PanelOverAdapterTest, ALinkCutDuringAWaitEndsTheWaitAndTheBoardReopens) {
+TEST_P(PanelOverAdapterTest, ALinkCutDuringAWaitEndsTheWaitAndStopReachesTheAdapterAgain) {
     click("optMoveStyle_1");
     setText("txtStep", "20000"); // 20 s at 1000 pulses per second
     QTimer::singleShot(300ms, [this] { cut(); });
     click("btnMove_0"); // returns once the wait has failed
     EXPECT_TRUE(axis().moving);
-    EXPECT_EQ(text("txtStatus"), kSendError);
+    // Over TCP the refresh after the wait connected again and shows the truth.
+    EXPECT_EQ(text("txtStatus"), pty() ? kSendError : kMoving);
     EXPECT_TRUE(find<QPushButton>("btnMove_0")->isEnabled()) << "unlocked";
     EXPECT_TRUE(find<QPushButton>("btnClose")->isEnabled());
     EXPECT_FALSE(find<QTimer>("Timer1")->isActive());
-    reopenAndStop();
+    comeBack();
+    takeDelivered();
+    click("btnStop");
+    EXPECT_TRUE(stopDelivered());
+    EXPECT_TRUE(waitUntil([this] { return !axis().moving; }));
 }
 
-std::string transportName(const ::testing::TestParamInfo<Transport>& tested) {
-    return tested.param == Transport::Pty ? "Pty" : "Tcp";
+// Each adapter and link the panel must work over: it starts with the axis at rest at 0, a step
+// move ends and shows its end position, and Stop reaches the controller during a jog.
+class LinkMatrixTest : public PanelOverAdapterTest {};
+
+TEST_P(LinkMatrixTest, StartsMovesAndStops) {
+    EXPECT_EQ(text("txtStatus"), kStopped);
+    EXPECT_EQ(text("txtPosition"), "0");
+    EXPECT_TRUE(messages.isEmpty());
+
+    click("optMoveStyle_1");
+    setText("txtStep", "1500");
+    setText("txtSpeed", "5000");
+    click("btnMove_0"); // returns when the controller's service request has ended the wait
+    EXPECT_EQ(axis().counter, 1500);
+    EXPECT_EQ(text("txtPosition"), "1500");
+    EXPECT_EQ(text("txtStatus"), kStopped);
+
+    click("optMoveStyle_0");
+    auto* plus = find<QPushButton>("btnMove_0");
+    takeDelivered();
+    QTest::mousePress(plus, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([this] { return axis().moving; }));
+    click("btnStop");
+    EXPECT_TRUE(waitUntil([this] { return stopDelivered(); }));
+    EXPECT_TRUE(waitUntil([this] { return !axis().moving; }));
+    QTest::mouseRelease(plus, Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([this] { return !find<QTimer>("Timer1")->isActive(); }, 10s));
+    EXPECT_EQ(text("txtStatus"), kStopped);
+    EXPECT_EQ(text("txtPosition").toInt(), axis().counter) << "the position shown is the axis's";
+}
+
+// Held jogs with the link dropped at random moments (the TCP connection, or the USB adapter
+// unplugged and plugged in again within a second): every jog line on the bus is followed by its
+// stop. ZELK_SOAK_SECONDS sets how long (4 s by default).
+class LinkDropSoakTest : public PanelOverAdapterTest {};
+
+TEST_P(LinkDropSoakTest, EveryJogLineIsFollowedByItsStop) {
+    const char* given = std::getenv("ZELK_SOAK_SECONDS");
+    const auto seconds = std::chrono::seconds(given != nullptr ? std::atoi(given) : 4);
+    std::mt19937 random(20);
+    const auto between = [&random](int low, int high) {
+        return std::uniform_int_distribution<int>(low, high)(random);
+    };
+    const std::string jogLine = "A1#L100R200F1000P8000000DG\r\n<EOI>";
+    auto* minus = find<QPushButton>("btnMove_1");
+    int jogs = 0;
+    int stopped = 0;
+    int drops = 0;
+    const auto end = std::chrono::steady_clock::now() + seconds;
+    while (std::chrono::steady_clock::now() < end) {
+        takeDelivered();
+        QTest::mousePress(minus, Qt::LeftButton);
+        const int holdMs = between(100, 600);
+        const int dropAtMs = between(0, holdMs);
+        const bool drop = between(0, 1) == 1;
+        std::thread plugger;
+        QTest::qWait(dropAtMs);
+        if (drop) {
+            ++drops;
+            cut();
+            if (pty()) {
+                plugger = std::thread([this, ms = between(50, 900)] {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+                    server->plugIn();
+                });
+            }
+        }
+        QTest::qWait(holdMs - dropAtMs);
+        QTest::mouseRelease(minus, Qt::LeftButton);
+        const bool atRest = waitUntil([this] { return !axis().moving; });
+        if (plugger.joinable()) {
+            plugger.join();
+        }
+        const auto sent = takeDelivered();
+        for (auto line = sent.begin(); line != sent.end(); ++line) {
+            if (*line != jogLine) {
+                continue;
+            }
+            ++jogs;
+            const auto next = std::find(line + 1, sent.end(), jogLine);
+            if (std::find(line + 1, next, "E\r\n<EOI>") != next) {
+                ++stopped;
+            }
+        }
+        if (!atRest) {
+            ADD_FAILURE() << "the axis still runs after jog " << jogs;
+            click("btnStop");
+            waitUntil([this] { return !axis().moving; });
+        }
+        // The panel follows the axis to rest before the next press.
+        waitUntil([this] { return !find<QTimer>("Timer1")->isActive(); });
+    }
+    std::printf("%s: %d jogs, %d links dropped during a hold, %d jog lines followed by their "
+                "stop\n",
+                GetParam().name, jogs, drops, stopped);
+    EXPECT_GT(jogs, 0);
+    EXPECT_EQ(stopped, jogs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Soak, LinkDropSoakTest,
+                         ::testing::Values(Link{"Pty", Transport::Pty},
+                                           Link{"Tcp", Transport::Tcp}),
+                         [](const auto& tested) { return std::string(tested.param.name); });
+
+std::string linkName(const ::testing::TestParamInfo<Link>& tested) {
+    return tested.param.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, PanelOverAdapterTest,
-                         ::testing::Values(Transport::Pty, Transport::Tcp), transportName);
+                         ::testing::Values(Link{"Pty", Transport::Pty},
+                                           Link{"Tcp", Transport::Tcp}),
+                         linkName);
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, LinkMatrixTest,
+    ::testing::Values(
+        Link{"ManualPty", Transport::Pty, Firmware::Prologix},
+        Link{"ManualTcp", Transport::Tcp, Firmware::Prologix},
+        Link{"ManualNoEoiPty", Transport::Pty, Firmware::Prologix, 1, 0, false},
+        Link{"ManualNoEoiTcp", Transport::Tcp, Firmware::Prologix, 1, 0, false},
+        Link{"OpenFirmwarePty", Transport::Pty, Firmware::OpenFirmware},
+        Link{"OpenFirmwareTcp", Transport::Tcp, Firmware::OpenFirmware},
+        Link{"OpenFirmwareNoEoiPty", Transport::Pty, Firmware::OpenFirmware, 1, 0, false},
+        Link{"OpenFirmwareNoEoiTcp", Transport::Tcp, Firmware::OpenFirmware, 1, 0, false},
+        Link{"RestartOnOpenPty", Transport::Pty, Firmware::OpenFirmware, 1, 1600},
+        Link{"RestartOnOpenTcp", Transport::Tcp, Firmware::OpenFirmware, 1, 1600},
+        Link{"RoundTrip16Pty", Transport::Pty, Firmware::Prologix, 16},
+        Link{"RoundTrip16Tcp", Transport::Tcp, Firmware::Prologix, 16},
+        Link{"RoundTrip300Pty", Transport::Pty, Firmware::Prologix, 300},
+        Link{"RoundTrip300Tcp", Transport::Tcp, Firmware::OpenFirmware, 300},
+        Link{"RoundTrip500Pty", Transport::Pty, Firmware::OpenFirmware, 500},
+        Link{"RoundTrip500Tcp", Transport::Tcp, Firmware::Prologix, 500}),
+    linkName);
 
 } // namespace
 } // namespace zelk::adapter_sim::test

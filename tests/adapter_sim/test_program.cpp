@@ -98,6 +98,19 @@ TEST(Program, ServesTcpOnLoopbackUntilSigterm) {
     EXPECT_EQ(program.end(SIGTERM), 0);
 }
 
+TEST(Program, ModelsTheFirmwareAndCountsItsFlashWrites) {
+    Program program({"--tcp", "0", "--firmware", "prologix", "--restart-ms", "200"});
+    const std::string where = program.firstLine();
+    HostEnd host = HostEnd::connectTcp(static_cast<std::uint16_t>(std::stoi(where.substr(10))));
+    host.send("++ver\n"); // lost: the board is starting
+    EXPECT_EQ(host.receive(1, std::chrono::milliseconds(300)), "");
+    const std::string version = "Prologix GPIB-USB Controller version 6.107\r\n";
+    host.send("++addr 7\n++eos 3\n++ver\n");
+    EXPECT_EQ(host.receive(version.size()), version);
+    EXPECT_EQ(program.end(SIGTERM), 0);
+    EXPECT_EQ(program.errorLine(), "zelk-adapter-sim: flash writes: 2");
+}
+
 TEST(Program, ServesAPseudoTerminalBehindItsLinkUntilSigint) {
     const std::string link = (std::filesystem::path(::testing::TempDir()) /
                               ("zelk-program-" + std::to_string(::getpid())))
@@ -115,8 +128,8 @@ TEST(Program, ServesAPseudoTerminalBehindItsLinkUntilSigint) {
 
 TEST(Program, ABadCommandLineIsOneLineOnStderrAndStatusTwo) {
     const std::vector<std::vector<std::string>> cases{
-        {"--latency", "x"},      {"--latency", "-1"}, {"--tcp", "70000"},
-        {"--tcp", "1", "--pty"}, {"extra"},           {"--bogus"},
+        {"--latency", "x"}, {"--latency", "-1"}, {"--tcp", "70000"},  {"--tcp", "1", "--pty"},
+        {"extra"},          {"--bogus"},         {"--firmware", "x"}, {"--restart-ms", "-5"},
     };
     for (const auto& args : cases) {
         SCOPED_TRACE(args.front());

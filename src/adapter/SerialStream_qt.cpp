@@ -6,16 +6,20 @@
 
 #include <utility>
 
+// The serial port through Qt, where the POSIX descriptor is not to be had (Windows). The port
+// object is made when the stream opens, so that it belongs to the thread that uses it.
 namespace zelk::adapter {
 
-SerialStream::SerialStream(QString portName) : portName_(std::move(portName)) {}
+struct SerialStream::Port : QSerialPort {};
+
+SerialStream::SerialStream(std::string portName) : portName_(std::move(portName)) {}
 
 SerialStream::~SerialStream() = default;
 
 bool SerialStream::open(Deadline /*deadline*/) {
     close();
-    port_ = std::make_unique<QSerialPort>();
-    port_->setPortName(portName_);
+    port_ = std::make_unique<Port>();
+    port_->setPortName(QString::fromStdString(portName_));
     // A USB adapter ignores the line settings; these suit one that does not.
     port_->setBaudRate(QSerialPort::Baud115200);
     port_->setDataBits(QSerialPort::Data8);
@@ -23,9 +27,19 @@ bool SerialStream::open(Deadline /*deadline*/) {
     port_->setStopBits(QSerialPort::OneStop);
     port_->setFlowControl(QSerialPort::NoFlowControl);
     if (!port_->open(QIODevice::ReadWrite)) {
+        openError_ = port_->errorString().toStdString();
         port_.reset();
         return false;
     }
+    // A device that vanished (unplugged: a hang-up, EIO) stays readable for ever; closed at
+    // once, it costs nothing while the panel is idle, and the next write opens it again.
+    QObject::connect(
+        port_.get(), &QSerialPort::errorOccurred, port_.get(),
+        [port = static_cast<QSerialPort*>(port_.get())](QSerialPort::SerialPortError error) {
+            if (error == QSerialPort::ResourceError || error == QSerialPort::ReadError) {
+                port->close();
+            }
+        });
     return true;
 }
 

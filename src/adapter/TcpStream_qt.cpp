@@ -6,23 +6,32 @@
 
 #include <utility>
 
+// The TCP connection through Qt, where the POSIX descriptor is not to be had (Windows). The
+// socket is made when the stream opens, so that it belongs to the thread that uses it.
 namespace zelk::adapter {
 
-TcpStream::TcpStream(QString host, std::uint16_t port) : host_(std::move(host)), port_(port) {}
+struct TcpStream::Socket : QTcpSocket {};
+
+TcpStream::TcpStream(std::string host, std::uint16_t port) : host_(std::move(host)), port_(port) {}
 
 TcpStream::~TcpStream() = default;
 
 bool TcpStream::open(Deadline deadline) {
     close();
-    socket_ = std::make_unique<QTcpSocket>();
-    socket_->connectToHost(host_, port_);
+    socket_ = std::make_unique<Socket>();
+    socket_->connectToHost(QString::fromStdString(host_), port_);
     if (!socket_->waitForConnected(detail::msLeft(deadline))) {
+        openError_ = socket_->errorString().toStdString();
         socket_.reset();
         return false;
     }
     // Each command is one short line that waits for its answer: send it at once.
     socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     return true;
+}
+
+std::string TcpStream::name() const {
+    return host_ + ":" + std::to_string(port_);
 }
 
 void TcpStream::close() {
@@ -37,6 +46,11 @@ bool TcpStream::isOpen() const {
 }
 
 bool TcpStream::write(std::string_view bytes, Deadline deadline) {
+    // A connection that the far end closed still takes a write, which is then lost: let the
+    // socket see a close that has arrived (what arrived stays in its buffer).
+    if (socket_) {
+        socket_->waitForReadyRead(0);
+    }
     return isOpen() && detail::writeAll(*socket_, bytes, deadline);
 }
 
