@@ -205,7 +205,8 @@ void MotionSequencer::stop() {
 }
 
 void MotionSequencer::stopForExit(bool readBack) {
-    const bool held = motion_ == Motion::Jogging || motion_ == Motion::Awaiting;
+    const bool held = motion_ == Motion::Jogging || motion_ == Motion::Awaiting ||
+                      motion_ == Motion::StopFailed || motion_ == Motion::StopOwed;
     const bool sent = !held || endMotion();
     gate_.cancelMovesAndDialogs();
     if (!readBack) {
@@ -240,7 +241,7 @@ void MotionSequencer::refreshed(AxisState state) {
     if (motion_ == Motion::StopFailed) {
         // The axis may still run: say so rather than what the refresh read.
         panel_.showStatus(kSendErrorText);
-        enter(Motion::Idle, kTimerAsIs);
+        enter(Motion::StopOwed, kTimerAsIs);
     } else if (motion_ == Motion::Settling) {
         if (state == AxisState::Moving && panel_.now() < settleUntil_) {
             enter(Motion::Settling, kSettleRefreshMs);

@@ -20,6 +20,12 @@ enum class Motion {
     Awaiting,   // a step move or origin return went out; its end is awaited, the panel locked
     Settling,   // a stop went out; the panel follows the axis until it rests
     StopFailed, // no stop could be written; the refresh that follows reports it
+    // After that refresh, until a stop goes out or the panel sets the axis going again: the
+    // axis may still run, so a close or a termination tries the stop again. A state, not a
+    // flag beside the enum: the owed stop matters only while nothing else is on (a jog or an
+    // awaited move gets the exit stop anyway, a stop that goes out settles, a move that ended
+    // with its request left the axis at rest), so it excludes the other states.
+    StopOwed,
 };
 
 // What the move buttons do in each move style: the entry checks, the lines sent, the panel
@@ -59,7 +65,8 @@ class MotionSequencer {
     void whenIdle(RefreshGate::Action kind, std::function<void()> action);
 
     // The program is about to end: an axis this panel set moving (a held jog, an awaited move)
-    // gets the stop first; `readBack` refreshes once after it, without letting events run.
+    // or left moving (a stop that could not be written) gets the stop first; `readBack` refreshes
+    // once after it, without letting events run.
     void stopForExit(bool readBack);
     // The window has closed for good: a wait still on the stack ends without touching it, and
     // nothing deferred runs.

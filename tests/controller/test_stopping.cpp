@@ -152,6 +152,41 @@ TEST_F(SequencerTest, AStopThatCannotBeWrittenIsTriedAgainAfterSpacedPausesThenR
     EXPECT_FALSE(port.timerOn);
 }
 
+// A jog whose stop failed on every attempt may still run: every way out of the program tries
+// the stop again before the connection goes offline, until a stop has gone out.
+struct OwedCase {
+    const char* name;
+    std::function<void(PanelLogic&)> end;
+    Strings traffic; // after the failed stop's refresh
+};
+
+class OwedStopTest : public SequencerTest, public ::testing::WithParamInterface<OwedCase> {};
+
+TEST_P(OwedStopTest, TheStopIsTriedAgainBeforeTheConnectionGoesOffline) {
+    jog();
+    bus.script["ibwrt"] = {kFailedWrite, kFailedWrite, kFailedWrite, kFailedWrite};
+    logic.btnMove_MouseUp(0);
+    ASSERT_EQ(bus.traffic(),
+              concat({{"A1#L100R200F1000P8000000UG", "E", "E", "E", "E"}, kRefresh}));
+    ASSERT_EQ(port.status, "ＧＰＩＢ送信エラー発生");
+    bus.clear();
+    GetParam().end(logic);
+    EXPECT_EQ(bus.traffic(), GetParam().traffic);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, OwedStopTest,
+    ::testing::Values(OwedCase{"WindowClosed", kClose, concat({{"E"}, kRefresh, kOffline})},
+                      OwedCase{"Terminated", kTerminate, concat({{"E"}, kRefresh, kOffline})},
+                      OwedCase{"ProcessExit", kProcessExit, concat({{"E"}, kOffline})},
+                      OwedCase{"StoppedThenClosed",
+                               [](PanelLogic& l) {
+                                   l.btnStop_Click();
+                                   kClose(l);
+                               },
+                               concat({{"E"}, kRefresh, kOffline})}),
+    [](const auto& tc) { return std::string(tc.param.name); });
+
 TEST_F(SequencerTest, AStopWriteThatTimesOutStillLeavesRetriesWithinTwoSecondsOfItsFailure) {
     // Each failing write takes its 1 s time-out: the first fails at 1 s, the retry after 100 ms
     // fails at 2.1 s, the one after 300 ms more at 3.4 s; the next would start after 3 s.

@@ -1,6 +1,7 @@
 // The motion as a table: every state, every event, the lines on the bus, the switches of the
 // refresh timer and the state that follows. The safety rules read off it: every way out of a
-// jog or a wait sends E first, and nothing starts while a move is awaited.
+// jog or a wait sends E first, a close or termination after a stop that could not be written
+// tries it again, and nothing starts while a move is awaited.
 #include "SequencerFixture.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,8 @@ using namespace zelk::test;
 
 namespace zelk::controller {
 void PrintTo(Motion m, std::ostream* os) {
-    constexpr const char* kNames[] = {"Idle", "Jogging", "Awaiting", "Settling", "StopFailed"};
+    constexpr const char* kNames[] = {"Idle",     "Jogging",    "Awaiting",
+                                      "Settling", "StopFailed", "StopOwed"};
     *os << kNames[static_cast<int>(m)];
 }
 } // namespace zelk::controller
@@ -115,6 +117,11 @@ class TransitionTest : public SequencerTest, public ::testing::WithParamInterfac
             port.events.emplace_back(during);
             logic.btnStop_Click();
             return seen;
+        case Motion::StopOwed:
+            bus.script["ibwrt"] = std::deque<FakeDriver::Result>(
+                4, FakeDriver::Result{.ret = kFailed, .status = kFailed});
+            logic.btnStop_Click();
+            return handle(event);
         }
         return seen;
     }
@@ -129,7 +136,8 @@ TEST_P(TransitionTest, LinesTimerAndNextState) {
 }
 
 std::string rowName(const ::testing::TestParamInfo<Row>& info) {
-    constexpr const char* kStates[] = {"Idle", "Jogging", "Awaiting", "Settling", "StopFailed"};
+    constexpr const char* kStates[] = {"Idle",     "Jogging",    "Awaiting",
+                                       "Settling", "StopFailed", "StopOwed"};
     constexpr const char* kEvents[] = {"Press", "Release",   "HoldLost", "StepClick", "Stop",
                                        "Close", "Terminate", "Tick",     "MoveEnd"};
     return std::string(kStates[static_cast<int>(info.param.state)]) + "_" +
@@ -181,8 +189,18 @@ INSTANTIATE_TEST_SUITE_P(
         Row{StopFailed, Release, {"E"}, {0}, Settling},
         Row{StopFailed, HoldLost, {"E"}, {0}, Settling},
         Row{StopFailed, StepClick, {}, {}, StopFailed}, Row{StopFailed, Stop, {"E"}, {0}, Settling},
-        Row{StopFailed, Close, {}, {0}, Idle}, Row{StopFailed, Terminate, {}, {0}, Idle},
-        Row{StopFailed, Tick, {}, {}, StopFailed}),
+        Row{StopFailed, Close, concat({{"E"}, kRefresh}), {0}, Idle},
+        Row{StopFailed, Terminate, concat({{"E"}, kRefresh}), {0}, Idle},
+        Row{StopFailed, Tick, {}, {}, StopFailed},
+        // After that refresh the stop is owed until one goes out: the close tries it again.
+        Row{StopOwed, Press, kJogLine, {50}, Jogging},
+        Row{StopOwed, Release, concat({{"E"}, kRefresh}), {0, 0}, Idle},
+        Row{StopOwed, HoldLost, concat({{"E"}, kRefresh}), {0, 0}, Idle},
+        Row{StopOwed, StepClick, concat({kStepLine, kRefresh}), {200, 0}, Idle},
+        Row{StopOwed, Stop, concat({{"E"}, kRefresh}), {0, 0}, Idle},
+        Row{StopOwed, Close, concat({{"E"}, kRefresh}), {0}, Idle},
+        Row{StopOwed, Terminate, concat({{"E"}, kRefresh}), {0}, Idle},
+        Row{StopOwed, Tick, kRefresh, {}, StopOwed}),
     rowName);
 
 } // namespace
