@@ -1,6 +1,7 @@
 // The panel on the GPIB driver installed on this machine, or on a GPIB adapter on USB or
 // Ethernet when --adapter names one.
 #include "CommandLine.h"
+#include "RemoteOptions.h"
 #include "adapter/AdapterDriver.h"
 #include "adapter/AdapterTarget.h"
 #include "gpib/InstalledDriver.h"
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
                                         "(/dev/ttyUSB0, COM3) or an Ethernet adapter's "
                                         "host[:port] (port 1234 unless given)."),
                          adapter);
+    zelk::app::RemoteOptions remoteOptions(commandLine);
     if (const auto status = commandLine.parse(argc, argv)) {
         return *status;
     }
@@ -54,5 +56,6 @@ int main(int argc, char** argv) {
     }
     zelk::panel::PanelExtras extras;
     extras.language = commandLine.language();
+    extras.services = remoteOptions.services(std::cerr);
     return zelk::panel::runPanel(argc, argv, traced ? *traced : *driver, extras);
 }

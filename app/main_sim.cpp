@@ -1,6 +1,7 @@
 // The panel on the built-in simulated bus, with the simulated controller at address 7, its title
 // saying so, and beside it a view of the simulated controller unless --no-view leaves it closed.
 #include "CommandLine.h"
+#include "RemoteOptions.h"
 #include "panel/RunPanel.h"
 #include "sim/SimBus.h"
 #include "simview/SimView.h"
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
     commandLine.addFlag(QStringLiteral("no-view"),
                         QStringLiteral("Leave the view of the simulated controller closed."),
                         noView);
+    zelk::app::RemoteOptions remoteOptions(commandLine);
     if (const auto status = commandLine.parse(argc, argv)) {
         return *status;
     }
@@ -34,5 +36,6 @@ int main(int argc, char** argv) {
             return zelk::simview::showBeside(bus.controller(), panel);
         };
     }
+    extras.services = remoteOptions.services(std::cerr);
     return zelk::panel::runPanel(argc, argv, traced ? *traced : bus, extras);
 }

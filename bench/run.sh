@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the benchmarks and runs all five without a display, each figure beside its target:
+# Builds the benchmarks and runs all six without a display, each figure beside its target:
 #   bench/run.sh [BUILD_DIR]        (default: build-bench, RelWithDebInfo)
 set -euo pipefail
 
@@ -11,7 +11,8 @@ export XDG_RUNTIME_DIR
 trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j"$(nproc)" --target bench zelk_first_paint_probe >/dev/null
+cmake --build "$build" -j"$(nproc)" --target bench zelk_first_paint_probe zelk-panel \
+  zelk-adapter-sim >/dev/null
 b=$build/bench
 
 echo "== 1. start-up of zelk-panel-sim, with the view and with --no-view, beside a bare window"
@@ -32,3 +33,6 @@ for transport in pty tcp; do
     "$b/bench_adapter_link" $transport $ms cpu
   done
 done
+echo "== 6. a scan through the SCPI service beside a direct script, over the emulated adapter"
+/usr/bin/python3 "$root/bench/scpi_scan.py" "$build/app/zelk-adapter-sim" "$build/app/zelk-panel" 2
+/usr/bin/python3 "$root/bench/scpi_scan.py" "$build/app/zelk-adapter-sim" "$build/app/zelk-panel" 16

@@ -15,13 +15,11 @@ struct Rule {
 // Tested in order; a rule holds when all bits of its mask are set.
 constexpr std::array<Rule, 5> kRules{{
     {gpib::kStatusMoving, kMovingText},
-    {gpib::kStatusOnOrigin, QT_TRANSLATE_NOOP("PanelText", "原点検出")},
-    {gpib::kStatusNoStage, QT_TRANSLATE_NOOP("PanelText", "ステージ未接続")},
-    {gpib::kStatusOnCwLimit, QT_TRANSLATE_NOOP("PanelText", "ＣＷリミット検出")},
-    {gpib::kStatusOnCcwLimit, QT_TRANSLATE_NOOP("PanelText", "ＣＣＷリミット検出")},
+    {gpib::kStatusOnOrigin, kOriginText},
+    {gpib::kStatusNoStage, kNoStageText},
+    {gpib::kStatusOnCwLimit, kCwLimitText},
+    {gpib::kStatusOnCcwLimit, kCcwLimitText},
 }};
-
-constexpr std::string_view kStoppedText = QT_TRANSLATE_NOOP("PanelText", "停止");
 
 } // namespace
 

@@ -2,31 +2,14 @@
 
 #include "controller/AxisStatus.h"
 #include "controller/Commands.h"
+#include "controller/EntryChecks.h"
 #include "controller/Numbers.h"
-#include "gpib/PanelText.h"
 
 #include <array>
 #include <string>
 
 namespace zelk::controller {
 namespace {
-
-struct EntryCheck {
-    Entry entry;
-    std::int32_t low;
-    std::int32_t high;
-    std::string_view message;
-};
-
-// In this order; the speeds are checked for every move, the step amount for step moves and
-// origin returns alike.
-constexpr std::array<EntryCheck, 4> kChecks{{
-    {Entry::InitialSpeed, 10, 9999, QT_TRANSLATE_NOOP("PanelText", "初速度が不正です")},
-    {Entry::Rate, 1, 9999, QT_TRANSLATE_NOOP("PanelText", "加減速レートが不正です")},
-    {Entry::DriveSpeed, 1, 999999, QT_TRANSLATE_NOOP("PanelText", "駆動速度が不正です")},
-    {Entry::Step, 0, 8000000, QT_TRANSLATE_NOOP("PanelText", "移動量が不正です")},
-}};
-constexpr std::size_t kSpeedChecks = 3;
 
 // The value of an entry that passed its check: an integer within its bounds, whatever blanks,
 // sign or leading zeros were typed, so that the line holds exactly the value that was checked.
@@ -46,7 +29,7 @@ constexpr int kTimerAsIs = -1;
 
 bool MotionSequencer::entriesPass(std::size_t checks) {
     for (std::size_t i = 0; i < checks; ++i) {
-        const EntryCheck& check = kChecks.at(i);
+        const EntryCheck& check = kEntryChecks.at(i);
         if (!panel_.NumberCheck(check.entry, check.low, check.high)) {
             panel_.showMessage(check.message);
             return false;
@@ -85,9 +68,10 @@ void MotionSequencer::whenIdle(RefreshGate::Action kind, std::function<void()> a
     }
     gate_.whenIdle(kind, [this, action = std::move(action)] {
         // The release would send its stop over the new connection, to a device that does not
-        // move. No events run between this stop and the change: a press there would jog on
-        // the connection about to close. The change's own refresh reports a stop that failed.
-        if (motion_ == Motion::Jogging) {
+        // move; so would a close while a stop is owed. No events run between this stop and the
+        // change: a press there would jog on the connection about to close. The change's own
+        // refresh reports a stop that failed.
+        if (motion_ == Motion::Jogging || motion_ == Motion::StopOwed) {
             enter(endMotion() ? Motion::Idle : Motion::StopFailed, 0);
         }
         action();
@@ -138,7 +122,7 @@ void MotionSequencer::holdLost(int index) {
 }
 
 void MotionSequencer::startMove(int index, MoveStyle style) {
-    if (!entriesPass(kChecks.size())) {
+    if (!entriesPass(kEntryChecks.size())) {
         return;
     }
     const std::string prefix = protocol_.AxisPrefix();
@@ -157,6 +141,7 @@ void MotionSequencer::startMove(int index, MoveStyle style) {
         return;
     }
     enter(Motion::Awaiting, kAwaitRefreshMs);
+    ++movesStarted_;
     panel_.ControlEnable(false);
     MotionWait();
     if (gate_.closed()) {
@@ -190,6 +175,7 @@ bool MotionSequencer::sendStop() {
 }
 
 bool MotionSequencer::endMotion() {
+    ++stops_;
     const bool sent = sendStop();
     bStopRequest = true;
     gate_.cancelMovesAndDialogs();

@@ -75,6 +75,14 @@ class MotionSequencer {
     [[nodiscard]] Motion motion() const { return motion_; }
     // A step move or origin return is awaited.
     [[nodiscard]] bool moving() const { return motion_ == Motion::Awaiting; }
+    [[nodiscard]] bool refreshing() const { return gate_.refreshing(); }
+    // A change of connection or axis waits behind the refresh: a press now would wait too.
+    [[nodiscard]] bool targetChangeWaiting() const { return gate_.targetChangeWaiting(); }
+    // How often the motion was ended (Stop, a jog's release, the stop before the program
+    // ends), and how many awaited moves went out: a caller that compares them before and after
+    // a move learns whether it went out and whether it was stopped.
+    [[nodiscard]] std::uint64_t stops() const { return stops_; }
+    [[nodiscard]] std::uint64_t movesStarted() const { return movesStarted_; }
 
   private:
     // Runs the checks of the given entries in the fixed order; the first failure shows its
@@ -104,6 +112,8 @@ class MotionSequencer {
     // The wait's latch (its specified name): set by a stop, cleared by a press.
     bool bStopRequest = false;
     std::chrono::milliseconds settleUntil_{};
+    std::uint64_t stops_ = 0;
+    std::uint64_t movesStarted_ = 0;
 };
 
 } // namespace zelk::controller

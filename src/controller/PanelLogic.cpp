@@ -68,10 +68,20 @@ void PanelLogic::btnSetPosition_Click() {
         }
         // The dialog has checked the entry against the bounds, so the value fits.
         if (const auto position = nearestInt32(leadingNumber(*entry))) {
-            protocol_.PositionSet(*position);
-            motion_.refresh();
+            setPosition(*position);
         }
     });
+}
+
+void PanelLogic::setPosition(std::int32_t position) {
+    protocol_.PositionSet(position);
+    motion_.refresh();
+}
+
+void PanelLogic::refresh() {
+    if (link_.connected()) {
+        motion_.refresh();
+    }
 }
 
 } // namespace zelk::controller

@@ -46,6 +46,20 @@ class PanelLogic {
     // A step move or origin return is awaited.
     [[nodiscard]] bool moving() const { return motion_.moving(); }
 
+    // What a remote service needs beside the handlers: the motion's state, the refresh, the
+    // gate that keeps commands out of a refresh, and the set-position dialog's effect.
+    [[nodiscard]] const MotionSequencer& sequencer() const { return motion_; }
+    [[nodiscard]] bool connected() const { return link_.connected(); }
+    // Runs `action` now or right after the refresh in progress. It is deferred as a change of
+    // target is: a Stop does not drop it (its caller learns of the Stop by the stop count).
+    void whenIdle(std::function<void()> action) {
+        motion_.whenIdle(RefreshGate::Action::Target, std::move(action));
+    }
+    // One refresh, when a connection is open.
+    void refresh();
+    // The position counter gets `position` (within the dialog's bounds), then a refresh.
+    void setPosition(std::int32_t position);
+
   private:
     // Sends the axis designator and refreshes, when a connection is open.
     void selectAxis();

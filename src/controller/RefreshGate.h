@@ -64,13 +64,14 @@ class RefreshGate {
 
     [[nodiscard]] bool refreshing() const { return refreshing_; }
     [[nodiscard]] bool closed() const { return closed_; }
+    // A change of target is deferred: a press now would be deferred behind it.
+    [[nodiscard]] bool targetChangeWaiting() const;
 
   private:
     struct Deferred {
         Action kind;
         std::function<void()> run;
     };
-    [[nodiscard]] bool targetChangeWaiting() const;
     void runDeferred();
 
     void runKeptTick();

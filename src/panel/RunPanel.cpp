@@ -34,6 +34,14 @@ int runPanel(int& argc, char** argv, controller::GpibDriver& driver, const Panel
         // The most room beside the panel for the window that goes there.
         window.move(window.screen()->availableGeometry().topLeft());
     }
+    std::vector<std::unique_ptr<QObject>> services;
+    for (const ServiceStart& start : extras.services) {
+        services.push_back(start(window.commandCore()));
+        if (!services.back()) {
+            window.terminate();
+            return 1;
+        }
+    }
     window.show();
     const std::unique_ptr<QWidget> beside = extras.companion ? extras.companion(window) : nullptr;
     if (beside) {

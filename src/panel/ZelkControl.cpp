@@ -1,5 +1,6 @@
 #include "panel/ZelkControl.h"
 
+#include "controller/EntryChecks.h"
 #include "controller/Numbers.h"
 #include "gpib/PanelText.h"
 #include "panel/Termination.h"
@@ -14,6 +15,10 @@
 
 namespace zelk::panel {
 namespace {
+
+QString utf8(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 // A text of the layers below, in the language of the windows; a text without a translation
 // (a position) as it is.
@@ -48,9 +53,10 @@ void configureApplication() {
 
 ZelkControl::ZelkControl(controller::GpibDriver& driver, controller::Pause& pause)
     : ui_(std::make_unique<Ui::ZelkControl>()), Timer1(new QTimer(this)),
-      logic_(driver, pause, *this) {
+      logic_(driver, pause, *this), core_(logic_, *this) {
     applyWindowFrame(*this);
     ui_->setupUi(this);
+    title_ = windowTitle();
     setUpControls();
     wireEvents();
     Form_Load();
@@ -202,9 +208,11 @@ void ZelkControl::closeEvent(QCloseEvent* event) {
 
 void ZelkControl::showStatus(std::string_view text) {
     ui_->txtStatus->setText(translated(text));
+    core_.statusShown(text);
 }
 void ZelkControl::showPosition(std::string_view text) {
     ui_->txtPosition->setText(translated(text));
+    core_.positionShown(text);
 }
 
 controller::MoveStyle ZelkControl::moveStyle() {
@@ -285,8 +293,9 @@ std::chrono::milliseconds ZelkControl::now() {
 
 void ZelkControl::markSimulated() {
     // The form's context, spelled out: the translation tools lose a namespace of the class.
-    setWindowTitle(QCoreApplication::translate("zelk::panel::ZelkControl", "%1 — シミュレータ")
-                       .arg(windowTitle()));
+    title_ =
+        QCoreApplication::translate("zelk::panel::ZelkControl", "%1 — シミュレータ").arg(title_);
+    showTitle();
 }
 
 void ZelkControl::terminate() {
@@ -297,13 +306,10 @@ void ZelkControl::terminate() {
 
 std::optional<std::string> ZelkControl::askNewPosition() {
     dlgSetPosition dialog([this](QLineEdit& field) {
-        if (NumberCheck(&field, -8000000, 8000000)) {
+        if (NumberCheck(&field, controller::kNewPositionLow, controller::kNewPositionHigh)) {
             return true;
         }
-        // In the context of the dialog's texts: a namespace in the class name is lost on the
-        // translation tools, so it is spelled out.
-        presentMessage(QCoreApplication::translate("zelk::panel::dlgSetPosition",
-                                                   "ポジションの入力が間違っています。"));
+        presentMessage(translated(controller::kNewPositionMessage));
         return false;
     });
     dialog.exec();
@@ -335,6 +341,44 @@ void ZelkControl::setCloseEnabled(bool enabled) {
 
 std::int32_t ZelkControl::itemData(const QComboBox* list) {
     return list->currentIndex() < 0 ? -1 : list->currentData().toInt();
+}
+
+void ZelkControl::setEntryText(controller::Entry entry, std::string_view text) {
+    entryField(entry)->setText(utf8(text));
+}
+
+void ZelkControl::selectAxisEntry(std::int32_t number) {
+    ui_->cmbAxis->setCurrentIndex(number - 1);
+}
+
+void ZelkControl::selectOriginEntry(std::int32_t number) {
+    ui_->cmbOrg->setCurrentIndex(number - 1);
+}
+
+std::int32_t ZelkControl::axisCount() {
+    return ui_->cmbAxis->count();
+}
+
+std::int32_t ZelkControl::originModeCount() {
+    return ui_->cmbOrg->count();
+}
+
+void ZelkControl::selectMoveStyle(controller::MoveStyle style) {
+    chooseMoveStyle(static_cast<int>(style));
+}
+
+bool ZelkControl::modalOpen() {
+    return QApplication::activeModalWidget() != nullptr;
+}
+
+void ZelkControl::showRemote(std::string_view indication) {
+    // The title, not a control: the operator sees the clients without the window changing.
+    remote_ = utf8(indication);
+    showTitle();
+}
+
+void ZelkControl::showTitle() {
+    setWindowTitle(remote_.isEmpty() ? title_ : title_ + QStringLiteral(" — ") + remote_);
 }
 
 void endOnTermination(TerminationWatch& watch, ZelkControl& window) {

@@ -3,6 +3,7 @@
 #include "controller/PanelLogic.h"
 #include "controller/PanelPort.h"
 #include "panel/MoveButton.h"
+#include "remote/CommandCore.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -32,7 +33,7 @@ class ZelkControl;
 
 // The operator panel: its form holds the controls; the window wires their events to the panel
 // logic and offers them to it.
-class ZelkControl final : public QWidget, public controller::PanelPort {
+class ZelkControl final : public QWidget, public remote::RemotePanel {
     Q_OBJECT
 
   public:
@@ -59,6 +60,8 @@ class ZelkControl final : public QWidget, public controller::PanelPort {
     // The process is exiting without the event loop (the display went away): stop and close
     // on the bus only.
     void processExiting() { logic_.processExiting(); }
+    // What the remote services call: the panel's own moves, settings and readings.
+    remote::CommandCore& commandCore() { return core_; }
 
     // PanelPort
     void showStatus(std::string_view text) override;
@@ -82,6 +85,16 @@ class ZelkControl final : public QWidget, public controller::PanelPort {
     void closeWindow() override { close(); }
     std::optional<std::string> askNewPosition() override;
 
+    // RemotePanel
+    void setEntryText(controller::Entry entry, std::string_view text) override;
+    void selectAxisEntry(std::int32_t number) override;
+    void selectOriginEntry(std::int32_t number) override;
+    std::int32_t axisCount() override;
+    std::int32_t originModeCount() override;
+    void selectMoveStyle(controller::MoveStyle style) override;
+    bool modalOpen() override;
+    void showRemote(std::string_view indication) override;
+
   protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -89,6 +102,8 @@ class ZelkControl final : public QWidget, public controller::PanelPort {
     void setUpControls();
     void wireEvents();
     void Form_Load();
+    // The title: the form's, then what the remote clients do.
+    void showTitle();
     void optMoveStyle_Click(int index);
     // Program selections raise the same handling as the operator's.
     void selectListEntry(QComboBox* list, int index);
@@ -105,6 +120,10 @@ class ZelkControl final : public QWidget, public controller::PanelPort {
     // The refresh timer of the panel logic; not a control, so not in the form.
     QTimer* Timer1;
     controller::PanelLogic logic_;
+    remote::CommandCore core_;
+    // The form's title (marked when simulated), and what the remote clients do.
+    QString title_;
+    QString remote_;
     MessagePresenter presenter_;
     QPointer<QWidget> focusBeforeLock_;
     bool terminated_ = false;

@@ -71,6 +71,10 @@
         <source>デバイスが見つかりません</source>
         <translation>Device not found</translation>
     </message>
+    <message>
+        <source>ポジションの入力が間違っています。</source>
+        <translation>The position must be a whole number from -8000000 to 8000000.</translation>
+    </message>
 </context>
 <context>
     <name>zelk::panel::ZelkControl</name>
@@ -240,10 +244,6 @@
     <message>
         <source>OK</source>
         <translation>OK</translation>
-    </message>
-    <message>
-        <source>ポジションの入力が間違っています。</source>
-        <translation>The position must be a whole number from -8000000 to 8000000.</translation>
     </message>
 </context>
 </TS>

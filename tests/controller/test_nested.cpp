@@ -153,6 +153,24 @@ TEST_F(NestedTest, AChangeOfConnectionUnderAHeldJogStopsTheJogOnItsOwnConnection
     }
 }
 
+// A stop that could not be written is owed to the device that may still run; a change of
+// connection tries it there before that connection closes.
+TEST_F(NestedTest, AChangeOfConnectionWhileAStopIsOwedTriesItOnTheOldConnectionFirst) {
+    jog();
+    bus.script["ibwrt"].assign(4, FakeDriver::Result{.ret = kFailed, .status = kFailed});
+    logic.btnMove_MouseUp(0);
+    ASSERT_EQ(logic.motion(), Motion::StopOwed);
+    bus.clear();
+    port.address = 8;
+    bus.listenerAddress = 8;
+    logic.cmbBoardOrAddress_Click();
+    const Strings traffic = bus.traffic();
+    const auto offline = std::find(traffic.begin(), traffic.end(), "ibonl(17)");
+    ASSERT_NE(offline, traffic.end());
+    EXPECT_EQ(traffic.front(), "E") << "the owed stop goes to the old device, before anything";
+    EXPECT_EQ(logic.motion(), Motion::Idle);
+}
+
 TEST_F(NestedTest, APressAfterTheStopOfAChangeOfConnectionUnderAJogJogsOnTheNewConnection) {
     jog();
     bus.clear();

@@ -16,8 +16,9 @@ namespace zelk::test {
 
 // A panel without widgets: settings are plain fields, the entry checks are the real ones on
 // the entry texts, and what the logic shows and asks of the window is recorded. Window events
-// are functions queued in `events`; processEvents runs those queued when it is called.
-struct StubPort final : controller::PanelPort {
+// are functions queued in `events`; processEvents runs those queued when it is called. `Port`
+// is the interface it stands in for: the panel port or one derived from it.
+template <class Port> struct BasicStubPort : Port {
     void showStatus(std::string_view text) override {
         status = text;
         statuses.emplace_back(text);
@@ -115,5 +116,7 @@ struct StubPort final : controller::PanelPort {
     bool closeEnabled = true;
     int eventPasses = 0;
 };
+
+using StubPort = BasicStubPort<controller::PanelPort>;
 
 } // namespace zelk::test
