@@ -15,7 +15,8 @@ QString checkListenAddress(const QString& value) {
 
 } // namespace
 
-RemoteOptions::RemoteOptions(CommandLine& commandLine) : program_(commandLine.program()) {
+RemoteOptions::RemoteOptions(CommandLine& commandLine)
+    : program_(commandLine.program()), tango_(commandLine) {
     commandLine.addValue(QStringLiteral("remote"), QStringLiteral("[ADDR:]PORT"),
                          QStringLiteral("Take SCPI commands on TCP port PORT (0: a free one), on "
                                         "loopback unless ADDR is given."),
@@ -29,6 +30,7 @@ std::vector<panel::ServiceStart> RemoteOptions::services(std::ostream& log) cons
         const auto at = std::get<scpi::ListenAddress>(scpi::parseListenAddress(*remote_));
         services.push_back(scpi::scpiService(at, program_, log));
     }
+    tango_.addService(services);
     return services;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CommandLine.h"
+#include "TangoOptions.h"
 #include "panel/RunPanel.h"
 
 #include <iosfwd>
@@ -10,7 +11,8 @@
 
 namespace zelk::app {
 
-// The remote services both panels offer, as options of their command line.
+// The remote services both panels offer, as options of their command line: the SCPI socket
+// and the TANGO device.
 class RemoteOptions {
   public:
     explicit RemoteOptions(CommandLine& commandLine);
@@ -21,6 +23,7 @@ class RemoteOptions {
   private:
     std::string program_;
     std::optional<std::string> remote_;
+    TangoOptions tango_;
 };
 
 } // namespace zelk::app

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the benchmarks and runs all six without a display, each figure beside its target:
+# Builds the benchmarks and runs all seven without a display, each figure beside its target:
 #   bench/run.sh [BUILD_DIR]        (default: build-bench, RelWithDebInfo)
 set -euo pipefail
 
@@ -11,7 +11,7 @@ export XDG_RUNTIME_DIR
 trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j"$(nproc)" --target bench zelk_first_paint_probe zelk-panel \
+cmake --build "$build" -j"$(nproc)" --target bench zelk_first_paint_probe zelk-panel zelk-panel-sim \
   zelk-adapter-sim >/dev/null
 b=$build/bench
 
@@ -36,3 +36,5 @@ done
 echo "== 6. a scan through the SCPI service beside a direct script, over the emulated adapter"
 /usr/bin/python3 "$root/bench/scpi_scan.py" "$build/app/zelk-adapter-sim" "$build/app/zelk-panel" 2
 /usr/bin/python3 "$root/bench/scpi_scan.py" "$build/app/zelk-adapter-sim" "$build/app/zelk-panel" 16
+echo "== 7. the TANGO device beside the reference device TangoTest"
+/usr/bin/python3 "$root/bench/tango_device.py" "$build/app/zelk-panel-sim"

@@ -50,10 +50,11 @@ class PanelLogic {
     // gate that keeps commands out of a refresh, and the set-position dialog's effect.
     [[nodiscard]] const MotionSequencer& sequencer() const { return motion_; }
     [[nodiscard]] bool connected() const { return link_.connected(); }
-    // Runs `action` now or right after the refresh in progress. It is deferred as a change of
-    // target is: a Stop does not drop it (its caller learns of the Stop by the stop count).
+    // Runs `action` now or right after the refresh in progress. A Stop does not drop it (its
+    // caller learns of the Stop by the stop count), and, unlike a change of target, it does not
+    // stop a held jog.
     void whenIdle(std::function<void()> action) {
-        motion_.whenIdle(RefreshGate::Action::Target, std::move(action));
+        motion_.whenIdle(RefreshGate::Action::Remote, std::move(action));
     }
     // One refresh, when a connection is open.
     void refresh();

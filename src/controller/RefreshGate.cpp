@@ -82,7 +82,9 @@ bool RefreshGate::targetChangeWaiting() const {
 }
 
 void RefreshGate::cancelMovesAndDialogs() {
-    std::erase_if(deferred_, [](const Deferred& d) { return d.kind != Action::Target; });
+    std::erase_if(deferred_, [](const Deferred& d) {
+        return d.kind != Action::Target && d.kind != Action::Remote;
+    });
 }
 
 void RefreshGate::close() {

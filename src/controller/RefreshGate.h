@@ -26,6 +26,8 @@ class RefreshGate {
         Target, // opens the connection or selects the axis
         Move,   // a press or a release that starts a move
         Dialog, // opens a dialog
+        Remote, // a remote service's command: kept through a Stop as a change of target is, but
+                // it changes nothing under a held jog (the command core refuses it there)
     };
     // The exchanges of one refresh, which let events run between them.
     using Exchanges = std::function<AxisState()>;
