@@ -12,6 +12,14 @@ CommandLine::CommandLine(std::string program, QString description, const QString
     addValue("trace", "FILE", traceDescription, trace_);
 }
 
+void CommandLine::addLanguage() {
+    addValue("language", "ja|en",
+             "Show the windows in Japanese (ja) or English (en) instead of the system's language.",
+             language_, [](const QString& value) {
+                 return value == "ja" || value == "en" ? QString() : QStringLiteral("ja or en");
+             });
+}
+
 void CommandLine::addFlag(const QString& name, const QString& description, bool& given) {
     bindings_.push_back({QCommandLineOption(name, description),
                          [&given](const QString& /*value*/) { given = true; },

@@ -26,6 +26,8 @@ class CommandLine {
                 const QString& traceDescription = QStringLiteral(
                     "Write every driver call to FILE, one line per call ('-': standard error)."));
 
+    // --language ja|en, for the executables that show windows.
+    void addLanguage();
     // An option without a value: `given` becomes true when it is on the command line.
     void addFlag(const QString& name, const QString& description, bool& given);
     // An option with a value, which must not be empty, may be given once, and must pass
@@ -43,6 +45,8 @@ class CommandLine {
     [[nodiscard]] const std::string& program() const { return program_; }
     // The file given with --trace ("-": standard error).
     [[nodiscard]] const std::optional<std::string>& trace() const { return trace_; }
+    // The language given with --language: "ja" or "en".
+    [[nodiscard]] const std::optional<std::string>& language() const { return language_; }
 
   private:
     struct Binding {
@@ -55,6 +59,7 @@ class CommandLine {
     QString description_;
     std::vector<Binding> bindings_;
     std::optional<std::string> trace_;
+    std::optional<std::string> language_;
 };
 
 } // namespace zelk::app

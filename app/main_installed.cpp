@@ -21,6 +21,7 @@ constexpr int kUsageError = 2;
 int main(int argc, char** argv) {
     zelk::app::CommandLine commandLine("zelk-panel",
                                        "The operator panel on the GPIB driver installed here.");
+    commandLine.addLanguage();
     std::optional<std::string> adapter;
     commandLine.addValue(QStringLiteral("adapter"), QStringLiteral("PORT_OR_HOST"),
                          QStringLiteral("Reach the bus through a GPIB adapter: a serial port "
@@ -54,6 +55,7 @@ int main(int argc, char** argv) {
             zelk::trace::TracingDriver::toFile(commandLine.program(), *path, *driver, std::cerr);
     }
     zelk::panel::PanelExtras extras;
+    extras.language = commandLine.language();
     extras.services = remoteOptions.services(std::cerr);
     return zelk::panel::runPanel(argc, argv, traced ? *traced : *driver, extras);
 }

@@ -13,6 +13,7 @@
 int main(int argc, char** argv) {
     zelk::app::CommandLine commandLine(
         "zelk-panel-sim", "The operator panel on a simulated controller at board 0, address 7.");
+    commandLine.addLanguage();
     bool noView = false;
     commandLine.addFlag(QStringLiteral("no-view"),
                         QStringLiteral("Leave the view of the simulated controller closed."),
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
     }
     zelk::panel::PanelExtras extras;
     extras.simulated = true;
+    extras.language = commandLine.language();
     if (!noView) {
         extras.companion = [&bus](QWidget& panel) {
             return zelk::simview::showBeside(bus.controller(), panel);

@@ -2,6 +2,7 @@
 
 #include "controller/PanelPort.h"
 #include "gpib/ControllerLink.h"
+#include "gpib/PanelText.h"
 
 #include <cstdint>
 #include <functional>
@@ -56,6 +57,7 @@ class AxisProtocol {
 
 // What the position field shows for a reply whose number does not fit in 32 bits: no position
 // the controller can hold reads like this.
-inline constexpr std::string_view kPositionOutOfRangeText = "範囲外";
+inline constexpr std::string_view kPositionOutOfRangeText =
+    QT_TRANSLATE_NOOP("PanelText", "範囲外");
 
 } // namespace zelk::controller

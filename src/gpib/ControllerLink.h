@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gpib/GpibDriver.h"
+#include "gpib/PanelText.h"
 
 #include <cstdint>
 #include <string>
@@ -19,9 +20,12 @@ class StatusDisplay {
 };
 
 // Connection failure texts.
-inline constexpr std::string_view kNoBoardText = "GPIBボードがありません";
-inline constexpr std::string_view kConnectErrorText = "GPIB接続エラー";
-inline constexpr std::string_view kNoDeviceText = "デバイスが見つかりません";
+inline constexpr std::string_view kNoBoardText =
+    QT_TRANSLATE_NOOP("PanelText", "GPIBボードがありません");
+inline constexpr std::string_view kConnectErrorText =
+    QT_TRANSLATE_NOOP("PanelText", "GPIB接続エラー");
+inline constexpr std::string_view kNoDeviceText =
+    QT_TRANSLATE_NOOP("PanelText", "デバイスが見つかりません");
 
 // What ends every command line on the bus, and what ends a text reply.
 inline constexpr std::string_view kLineEnd = "\r\n";

@@ -1,9 +1,11 @@
 #include "panel/RunPanel.h"
 
+#include "panel/Language.h"
 #include "panel/Termination.h"
 #include "panel/ZelkControl.h"
 
 #include <QApplication>
+#include <QLocale>
 #include <QScreen>
 
 namespace zelk::panel {
@@ -11,6 +13,9 @@ namespace zelk::panel {
 int runPanel(int& argc, char** argv, controller::GpibDriver& driver, const PanelExtras& extras) {
     QApplication app(argc, argv);
     configureApplication();
+    const Translations translations(
+        chooseLanguage(extras.language ? languageNamed(*extras.language) : std::nullopt,
+                       QLocale::system().uiLanguages()));
     // Watching from before the first open: a termination during the start-up still finds the
     // connection and closes it.
     TerminationWatch watch;

@@ -7,6 +7,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace zelk::panel {
@@ -25,6 +27,8 @@ struct PanelExtras {
     // The panel drives a simulated controller: its title says so.
     bool simulated = false;
     CompanionWindow companion;
+    // The windows' language as asked for ("ja", "en"); else the system's.
+    std::optional<std::string> language;
     std::vector<ServiceStart> services;
 };
 

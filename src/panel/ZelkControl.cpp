@@ -2,6 +2,7 @@
 
 #include "controller/EntryChecks.h"
 #include "controller/Numbers.h"
+#include "gpib/PanelText.h"
 #include "panel/Termination.h"
 #include "panel/WindowSetup.h"
 #include "panel/dlgSetPosition.h"
@@ -19,6 +20,12 @@ QString utf8(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// A text of the layers below, in the language of the windows; a text without a translation
+// (a position) as it is.
+QString translated(std::string_view text) {
+    return QCoreApplication::translate(gpib::kPanelTextContext, std::string(text).c_str());
+}
+
 struct MoveStyleLook {
     const char* plusCaption;
     const char* minusCaption;
@@ -26,9 +33,10 @@ struct MoveStyleLook {
     bool originEnabled;
 };
 
-constexpr const char* kPlusCaption = "移動（＋）＞";
-constexpr const char* kMinusCaption = "＜（－）移動";
-constexpr const char* kOriginCaption = "原点復帰開始";
+constexpr const char* kPlusCaption = QT_TRANSLATE_NOOP("zelk::panel::ZelkControl", "移動（＋）＞");
+constexpr const char* kMinusCaption = QT_TRANSLATE_NOOP("zelk::panel::ZelkControl", "＜（－）移動");
+constexpr const char* kOriginCaption =
+    QT_TRANSLATE_NOOP("zelk::panel::ZelkControl", "原点復帰開始");
 
 // By option index: continuous move, step move, origin return.
 constexpr std::array<MoveStyleLook, 3> kMoveStyleLooks{{
@@ -148,8 +156,8 @@ void ZelkControl::optMoveStyle_Click(int index) {
         return;
     }
     const MoveStyleLook& look = kMoveStyleLooks.at(static_cast<std::size_t>(index));
-    ui_->btnMove_0->setText(QString::fromUtf8(look.plusCaption));
-    ui_->btnMove_1->setText(QString::fromUtf8(look.minusCaption));
+    ui_->btnMove_0->setText(tr(look.plusCaption));
+    ui_->btnMove_1->setText(tr(look.minusCaption));
     ui_->txtStep->setEnabled(look.stepEnabled);
     look.stepEnabled ? setWindowBackground(*ui_->txtStep) : setButtonFaceBackground(*ui_->txtStep);
     ui_->cmbOrg->setEnabled(look.originEnabled);
@@ -199,11 +207,11 @@ void ZelkControl::closeEvent(QCloseEvent* event) {
 }
 
 void ZelkControl::showStatus(std::string_view text) {
-    ui_->txtStatus->setText(utf8(text));
+    ui_->txtStatus->setText(translated(text));
     core_.statusShown(text);
 }
 void ZelkControl::showPosition(std::string_view text) {
-    ui_->txtPosition->setText(utf8(text));
+    ui_->txtPosition->setText(translated(text));
     core_.positionShown(text);
 }
 
@@ -253,7 +261,7 @@ bool ZelkControl::NumberCheck(QLineEdit* ctlText, std::int32_t lLow, std::int32_
 }
 
 void ZelkControl::showMessage(std::string_view text) {
-    presentMessage(utf8(text));
+    presentMessage(translated(text));
 }
 
 void ZelkControl::presentMessage(const QString& text) {
@@ -284,7 +292,9 @@ std::chrono::milliseconds ZelkControl::now() {
 }
 
 void ZelkControl::markSimulated() {
-    title_ = tr("%1 — シミュレータ").arg(title_);
+    // The form's context, spelled out: the translation tools lose a namespace of the class.
+    title_ =
+        QCoreApplication::translate("zelk::panel::ZelkControl", "%1 — シミュレータ").arg(title_);
     showTitle();
 }
 
@@ -299,7 +309,7 @@ std::optional<std::string> ZelkControl::askNewPosition() {
         if (NumberCheck(&field, controller::kNewPositionLow, controller::kNewPositionHigh)) {
             return true;
         }
-        presentMessage(utf8(controller::kNewPositionMessage));
+        presentMessage(translated(controller::kNewPositionMessage));
         return false;
     });
     dialog.exec();

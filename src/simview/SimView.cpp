@@ -4,6 +4,7 @@
 #include "simview/ViewPainting.h"
 #include "simview/ViewPlacement.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
@@ -21,7 +22,7 @@ constexpr int kGapBesidePanel = 8;
 
 SimView::SimView(const sim::SimController& controller, QWidget* parent)
     : QWidget(parent), controller_(controller), shown_(controller.snapshot()) {
-    setWindowTitle(QStringLiteral("Zelk simulated controller"));
+    setWindowTitle(QCoreApplication::translate("SimView", "Zelk simulated controller"));
     setFixedSize(layout::viewSize());
     // The view paints every pixel itself.
     setAttribute(Qt::WA_OpaquePaintEvent);

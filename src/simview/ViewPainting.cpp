@@ -2,6 +2,7 @@
 
 #include "simview/ViewLayout.h"
 
+#include <QCoreApplication>
 #include <QString>
 
 #include <array>
@@ -25,15 +26,17 @@ class Scene {
     void header(const sim::Snapshot& snapshot) {
         lamp(layout::srqLamp(), snapshot.requestPending);
         text(layout::srqLamp().translated(26, 0).adjusted(0, 0, 30, 0), "SRQ", Qt::AlignLeft);
-        text({100, 12, 96, 20}, "serial poll", Qt::AlignLeft);
+        text({100, 12, 96, 20}, QCoreApplication::translate("SimView", "serial poll"),
+             Qt::AlignLeft);
         for (int bit = 0; bit < 8; ++bit) {
             const bool set = snapshot.lastPoll && ((*snapshot.lastPoll >> bit) & 1) != 0;
             fill(layout::statusBit(bit), set ? kLit : kPlot);
             outline(layout::statusBit(bit), kOff);
         }
-        const QString value = snapshot.lastPoll ? QStringLiteral("0x%1").arg(*snapshot.lastPoll, 2,
-                                                                             16, QLatin1Char('0'))
-                                                : QStringLiteral("none yet");
+        const QString value =
+            snapshot.lastPoll
+                ? QStringLiteral("0x%1").arg(*snapshot.lastPoll, 2, 16, QLatin1Char('0'))
+                : QCoreApplication::translate("SimView", "none yet");
         text(layout::statusText(), value, Qt::AlignLeft);
     }
 
@@ -43,7 +46,8 @@ class Scene {
         if (!axis.selectable) {
             painter_.fillRect(layout::row(row).adjusted(48, 2, -4, -2),
                               QBrush(palette_.color(kOff), Qt::BDiagPattern));
-            text(trackArea, "cannot be selected", Qt::AlignCenter);
+            text(trackArea, QCoreApplication::translate("SimView", "cannot be selected"),
+                 Qt::AlignCenter);
             return;
         }
         if (!axis.hasStage) {
@@ -54,7 +58,7 @@ class Scene {
                  {layout::ccwLamp(row), layout::cwLamp(row), layout::originLamp(row)}) {
                 outline(switchLamp, kOff);
             }
-            text(trackArea, "no stage", Qt::AlignCenter);
+            text(trackArea, QCoreApplication::translate("SimView", "no stage"), Qt::AlignCenter);
             return;
         }
         fill(layout::track(row), kTrack);
@@ -107,9 +111,9 @@ class Scene {
         const QRectF area = layout::figures(row);
         const double third = area.height() / 3;
         const std::array<QString, 3> lines{
-            QStringLiteral("counter %1").arg(axis.counter),
-            QStringLiteral("stage %1").arg(axis.mechanical),
-            QStringLiteral("%1 / %2 p/s")
+            QCoreApplication::translate("SimView", "counter %1").arg(axis.counter),
+            QCoreApplication::translate("SimView", "stage %1").arg(axis.mechanical),
+            QCoreApplication::translate("SimView", "%1 / %2 p/s")
                 .arg(std::lround(axis.speedAt(now)))
                 .arg(std::lround(axis.topSpeed())),
         };

@@ -75,6 +75,48 @@ TEST(CommandLine, ParsesTheOptionsOrEndsWithItsStatus) {
     }
 }
 
+// The executables with windows add --language; the adapter's emulator does not.
+TEST(CommandLine, TakesJapaneseOrEnglishAsTheLanguage) {
+    struct Case {
+        QStringList arguments;
+        std::optional<int> status;
+        std::optional<std::string> language;
+        std::string err;
+    };
+    const std::vector<Case> cases{
+        {{}, std::nullopt, std::nullopt, ""},
+        {{"--language", "ja"}, std::nullopt, "ja", ""},
+        {{"--language=en"}, std::nullopt, "en", ""},
+        {{"--language", "de"},
+         2,
+         std::nullopt,
+         "zelk-panel-sim: Bad value 'de' for '--language': ja or en." + kTry},
+        {{"--language", "EN"},
+         2,
+         std::nullopt,
+         "zelk-panel-sim: Bad value 'EN' for '--language': ja or en." + kTry},
+        {{"--language="}, 2, std::nullopt, "zelk-panel-sim: Empty value for '--language'." + kTry},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(" ").toStdString());
+        CommandLine commandLine("zelk-panel-sim", "The panel.");
+        commandLine.addLanguage();
+        std::ostringstream out;
+        std::ostringstream err;
+        EXPECT_EQ(commandLine.parse(QStringList{"zelk-panel-sim"} + c.arguments, out, err),
+                  c.status);
+        EXPECT_EQ(err.str(), c.err);
+        if (!c.status) {
+            EXPECT_EQ(commandLine.language(), c.language);
+        }
+    }
+    CommandLine withoutWindows("zelk-panel-sim", "No windows.");
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(withoutWindows.parse({"zelk-panel-sim", "--language", "en"}, out, err), 2);
+    EXPECT_EQ(err.str(), "zelk-panel-sim: Unknown option 'language'." + kTry);
+}
+
 TEST(CommandLine, TheHelpListsEveryOption) {
     CommandLine commandLine("zelk-panel", "The panel.");
     std::optional<std::string> adapter;
@@ -148,6 +190,7 @@ TEST(Executable, AnswersHelpVersionAndABadOptionWithoutAWindow) {
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(help.out.starts_with("Usage: zelk-panel-sim [options]\n")) << help.out;
     EXPECT_NE(help.out.find("--trace <FILE>"), std::string::npos);
+    EXPECT_NE(help.out.find("--language <ja|en>"), std::string::npos);
     EXPECT_EQ(help.err, "");
 
     const Finished bad = runSimulator({"--trace", "-", "--frobnicate"});

@@ -1,14 +1,19 @@
-// Every text of the panel's windows fits its control in the face the windows use, and the
-// frames' borders stay clear of their controls.
+// Every text of the panel's windows fits its control in the face the windows use, in Japanese
+// and in English, and the frames' borders stay clear of their controls.
 #include "PanelFixture.h"
 #include "TextFit.h"
 #include "panel/Frame.h"
+#include "panel/Language.h"
 
 #include <QLabel>
 
 #include <functional>
+#include <string>
+#include <tuple>
 
 using namespace zelk::test;
+using zelk::panel::Language;
+using zelk::panel::Translations;
 
 namespace {
 
@@ -42,12 +47,15 @@ const Scene kScenes[] = {
      }},
 };
 
-class TextFitTest : public PanelFixture, public ::testing::WithParamInterface<Scene> {};
+class TextFitTest : public PanelFixture,
+                    public ::testing::WithParamInterface<std::tuple<Scene, Language>> {};
 
 TEST_P(TextFitTest, EveryTextFitsItsControl) {
+    const auto& [scene, language] = GetParam();
+    const Translations translations(language);
     started();
     std::size_t measured = 0;
-    GetParam().show(*panel, [&measured](const QWidget& window) {
+    scene.show(*panel, [&measured](const QWidget& window) {
         for (const ShownText& shown : shownTexts(window)) {
             EXPECT_TRUE(shown.fits()) << ::testing::PrintToString(shown);
             ++measured;
@@ -56,8 +64,15 @@ TEST_P(TextFitTest, EveryTextFitsItsControl) {
     EXPECT_GT(measured, 0U) << "the window's texts were found";
 }
 
-INSTANTIATE_TEST_SUITE_P(Windows, TextFitTest, ::testing::ValuesIn(kScenes),
-                         [](const auto& tc) { return std::string(tc.param.name); });
+INSTANTIATE_TEST_SUITE_P(Windows, TextFitTest,
+                         ::testing::Combine(::testing::ValuesIn(kScenes),
+                                            ::testing::Values(Language::Japanese,
+                                                              Language::English)),
+                         [](const auto& tc) {
+                             return std::string(std::get<0>(tc.param).name) +
+                                    (std::get<1>(tc.param) == Language::English ? "InEnglish"
+                                                                                : "InJapanese");
+                         });
 
 TEST(TextFitMeasure, FindsATextWiderThanItsLabelAndAControlItCannotMeasure) {
     QWidget window;
