@@ -371,9 +371,28 @@ bool ZelkControl::modalOpen() {
     return QApplication::activeModalWidget() != nullptr;
 }
 
-void ZelkControl::showRemote(std::string_view indication) {
+void ZelkControl::showRemote(const remote::Indication& indication) {
     // The title, not a control: the operator sees the clients without the window changing.
-    remote_ = utf8(indication);
+    using Kind = remote::Indication::Kind;
+    switch (indication.kind) {
+    case Kind::None:
+        remote_.clear();
+        break;
+    case Kind::Connected: {
+        // A cast inside the call would hide the text from lupdate.
+        const int clients = static_cast<int>(indication.clients);
+        remote_ = QCoreApplication::translate("zelk::panel::ZelkControl", "リモート: %n 台接続中",
+                                              nullptr, clients);
+        break;
+    }
+    case Kind::Moving:
+        remote_ =
+            indication.mover.empty()
+                ? QCoreApplication::translate("zelk::panel::ZelkControl", "リモートの移動")
+                : QCoreApplication::translate("zelk::panel::ZelkControl", "リモートの移動: %1")
+                      .arg(utf8(indication.mover));
+        break;
+    }
     showTitle();
 }
 

@@ -93,7 +93,7 @@ class ZelkControl final : public QWidget, public remote::RemotePanel {
     std::int32_t originModeCount() override;
     void selectMoveStyle(controller::MoveStyle style) override;
     bool modalOpen() override;
-    void showRemote(std::string_view indication) override;
+    void showRemote(const remote::Indication& indication) override;
 
   protected:
     void closeEvent(QCloseEvent* event) override;

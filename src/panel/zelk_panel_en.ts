@@ -230,6 +230,21 @@
         <source>%1 — シミュレータ</source>
         <translation>%1 — Simulator</translation>
     </message>
+    <message numerus="yes">
+        <source>リモート: %n 台接続中</source>
+        <translation>
+            <numerusform>remote: %n client connected</numerusform>
+            <numerusform>remote: %n clients connected</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>リモートの移動</source>
+        <translation>remote move</translation>
+    </message>
+    <message>
+        <source>リモートの移動: %1</source>
+        <translation>remote move from %1</translation>
+    </message>
 </context>
 <context>
     <name>zelk::panel::dlgSetPosition</name>

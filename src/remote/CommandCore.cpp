@@ -376,17 +376,11 @@ void CommandCore::showIndication() {
     if (pending_ != Pending::None) {
         const auto mover = std::find_if(clients_.begin(), clients_.end(),
                                         [this](const Client& c) { return c.id == mover_; });
-        panel_.showRemote("remote move from " +
-                          (mover == clients_.end() ? std::string("a client") : mover->who));
+        panel_.showRemote(
+            Indication::movingFrom(mover == clients_.end() ? std::string() : mover->who));
         return;
     }
-    if (clients_.empty()) {
-        panel_.showRemote({});
-        return;
-    }
-    const std::size_t n = clients_.size();
-    panel_.showRemote("remote: " + std::to_string(n) + (n == 1 ? " client" : " clients") +
-                      " connected");
+    panel_.showRemote(clients_.empty() ? Indication{} : Indication::connected(clients_.size()));
 }
 
 } // namespace zelk::remote

@@ -4,11 +4,13 @@
 #include "controller/PanelPort.h"
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // What every remote service of the panel (the SCPI socket, the TANGO device) calls: the panel's
@@ -69,6 +71,22 @@ enum class MoveEnd {
 };
 using MoveDone = std::function<void(MoveEnd end, const Result& why)>;
 
+// What the operator is told of the remote clients; the window words it in its language.
+struct Indication {
+    enum class Kind {
+        None,      // no client connected
+        Connected, // `clients` are connected, none of them moves
+        Moving,    // a client's move runs; `mover` started it (empty: it has left since)
+    };
+    Kind kind = Kind::None;
+    std::size_t clients = 0;
+    std::string mover;
+
+    static Indication connected(std::size_t clients) { return {Kind::Connected, clients, {}}; }
+    static Indication movingFrom(std::string mover) { return {Kind::Moving, 0, std::move(mover)}; }
+    friend bool operator==(const Indication&, const Indication&) = default;
+};
+
 // What the core needs of the window beyond what the panel logic reads: it sets the controls as
 // the operator would, so that the panel shows what a client set.
 class RemotePanel : public controller::PanelPort {
@@ -84,8 +102,8 @@ class RemotePanel : public controller::PanelPort {
     virtual void selectMoveStyle(controller::MoveStyle style) = 0;
     // A dialog or message of the panel is open (its modal loop runs).
     [[nodiscard]] virtual bool modalOpen() = 0;
-    // What the operator is told of the remote clients (the window's title); empty: none.
-    virtual void showRemote(std::string_view indication) = 0;
+    // What the operator is told of the remote clients (the window's title).
+    virtual void showRemote(const Indication& indication) = 0;
 };
 
 // Told of every refresh the panel shows (for change events).

@@ -42,11 +42,11 @@ struct RemoteStub final : BasicStubPort<remote::RemotePanel> {
     std::int32_t originModeCount() override { return 6; }
     void selectMoveStyle(controller::MoveStyle chosen) override { style = chosen; }
     bool modalOpen() override { return modal; }
-    void showRemote(std::string_view text) override { indication = text; }
+    void showRemote(const remote::Indication& shown) override { indication = shown; }
 
     remote::CommandCore* core = nullptr;
     bool modal = false;
-    std::string indication;
+    remote::Indication indication;
 };
 
 // A client's end: the replies it got.

@@ -223,18 +223,19 @@ TEST_F(SessionTest, AQueryOnlyClientMayQueryAndStopButNotMove) {
 }
 
 TEST_F(SessionTest, TheOperatorSeesTheClientsAndWhoseMoveRuns) {
-    EXPECT_EQ(port.indication, "remote: 1 client connected");
+    const auto connected = remote::Indication::connected;
+    EXPECT_EQ(port.indication, connected(1));
     send("MOVE:REL 10\n");
-    EXPECT_EQ(port.indication, "remote move from SCPI 127.0.0.1:40000");
+    EXPECT_EQ(port.indication, remote::Indication::movingFrom("SCPI 127.0.0.1:40000"));
     endNextMove();
     runPosted();
-    EXPECT_EQ(port.indication, "remote: 1 client connected");
+    EXPECT_EQ(port.indication, connected(1));
     {
         ClientEnd other;
         scpi::Session watcher{core, "SCPI 127.0.0.1:40001", false, "x", other};
-        EXPECT_EQ(port.indication, "remote: 2 clients connected");
+        EXPECT_EQ(port.indication, connected(2));
     }
-    EXPECT_EQ(port.indication, "remote: 1 client connected");
+    EXPECT_EQ(port.indication, connected(1));
 }
 
 struct BadLine {

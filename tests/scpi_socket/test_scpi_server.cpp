@@ -4,6 +4,7 @@
 #include "Doubles.h"
 #include "QtPrinters.h"
 #include "ShowPanel.h"
+#include "panel/Language.h"
 #include "panel/ZelkControl.h"
 #include "scpi_socket/ScpiServer.h"
 #include "sim/SimBus.h"
@@ -65,7 +66,7 @@ class ScpiServerTest : public ::testing::Test {
 };
 
 TEST_F(ScpiServerTest, TheWindowsStopEndsAClientsMoveAndTheClientIsTold) {
-    EXPECT_TRUE(QTest::qWaitFor([this] { return panel->windowTitle().contains("1 client"); }))
+    EXPECT_TRUE(QTest::qWaitFor([this] { return panel->windowTitle().contains("1 台"); }))
         << panel->windowTitle().toStdString();
     // The move's wait runs the events: the operator acts from inside it, as the window does.
     QString title;
@@ -81,7 +82,7 @@ TEST_F(ScpiServerTest, TheWindowsStopEndsAClientsMoveAndTheClientIsTold) {
     send("SPEED:INIT 10\nSPEED:DRIVE 10\nMOVE:REL 20000\n*OPC?\n");
     EXPECT_EQ(reply(), "1");
     EXPECT_TRUE(awaited);
-    EXPECT_EQ(title, kFormTitle + " — remote move from SCPI 127.0.0.1:" +
+    EXPECT_EQ(title, kFormTitle + " — リモートの移動: SCPI 127.0.0.1:" +
                          QString::number(client.localPort()));
     EXPECT_EQ(step, "20000");
     send("SYST:ERR?\n");
@@ -92,7 +93,7 @@ TEST_F(ScpiServerTest, TheWindowsStopEndsAClientsMoveAndTheClientIsTold) {
     const std::string position = reply();
     EXPECT_EQ(position, std::to_string(bus.controller().axis(1).counter));
     EXPECT_LT(std::stol(position), 20000);
-    EXPECT_EQ(panel->windowTitle(), kFormTitle + " — remote: 1 client connected");
+    EXPECT_EQ(panel->windowTitle(), kFormTitle + " — リモート: 1 台接続中");
 }
 
 TEST_F(ScpiServerTest, TheWindowShowsWhatTheClientSetAndItsTitleForgetsAClientThatLeft) {
@@ -101,10 +102,22 @@ TEST_F(ScpiServerTest, TheWindowShowsWhatTheClientSetAndItsTitleForgetsAClientTh
     EXPECT_EQ(control<QLineEdit>(*panel, "txtSpeed")->text(), "2000");
     EXPECT_EQ(control<QLineEdit>(*panel, "txtLSpeed")->text(), "120");
     panel->markSimulated(); // the simulator's mark and the clients' go together
-    EXPECT_EQ(panel->windowTitle(), kFormTitle + " — シミュレータ — remote: 1 client connected");
+    EXPECT_EQ(panel->windowTitle(), kFormTitle + " — シミュレータ — リモート: 1 台接続中");
     client.disconnectFromHost();
     EXPECT_TRUE(
         QTest::qWaitFor([this] { return panel->windowTitle() == kFormTitle + " — シミュレータ"; }));
+}
+
+TEST_F(ScpiServerTest, TheTitleCountsTheClientsInTheWindowsLanguage) {
+    const zelk::panel::Translations english(zelk::panel::Language::English);
+    const auto titleEnds = [this](const char* end) {
+        return QTest::qWaitFor([this, end] { return panel->windowTitle().endsWith(end); });
+    };
+    QTcpSocket second;
+    second.connectToHost(QHostAddress::LocalHost, server->port());
+    EXPECT_TRUE(titleEnds(" — remote: 2 clients connected")) << panel->windowTitle().toStdString();
+    second.disconnectFromHost();
+    EXPECT_TRUE(titleEnds(" — remote: 1 client connected")) << panel->windowTitle().toStdString();
 }
 
 TEST_F(ScpiServerTest, TheSecondClientQueriesOnlyAndOneTooManyIsClosed) {
