@@ -14,7 +14,7 @@ CommandLine::CommandLine(std::string program, QString description, const QString
 
 void CommandLine::addLanguage() {
     addValue("language", "ja|en",
-             "Show the windows in Japanese (ja) or English (en) instead of the system's language.",
+             "Show the windows in Japanese (ja) or English (en) instead of the desktop's language.",
              language_, [](const QString& value) {
                  return value == "ja" || value == "en" ? QString() : QStringLiteral("ja or en");
              });
