@@ -1,9 +1,14 @@
 #include "TangoOptions.h"
 
 #ifdef ZELK_WITH_TANGO
-#include "tango/TangoService.h"
+#include "tango/TangoModule.h"
+
+#include <QObject>
+
+#include <dlfcn.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #endif
 
@@ -20,13 +25,47 @@ CommandLine::Check checkWith(std::string (*problem)(const std::string&)) {
     };
 }
 
+// The module's file: beside the executable in the build tree, else where it is installed. Both
+// are absolute: no search of the working directory or the library path.
+std::string modulePath() {
+    std::error_code error;
+    const auto beside =
+        std::filesystem::read_symlink("/proc/self/exe", error).parent_path() / tango::kModuleFile;
+    if (!error && std::filesystem::exists(beside, error)) {
+        return beside.string();
+    }
+    return std::string(ZELK_TANGO_MODULE_DIR "/") + tango::kModuleFile;
+}
+
+// Loads the device's module; its entry, or null with why not in `why`.
+void* loadModule(std::string& why) {
+    const std::string path = modulePath();
+    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* entry = module != nullptr ? dlsym(module, tango::kServeDeviceSymbol) : nullptr;
+    if (entry == nullptr) {
+        const char* error = dlerror();
+        why =
+            "the TANGO module cannot be loaded: " + (error != nullptr ? std::string(error) : path);
+        return nullptr;
+    }
+    return entry;
+}
+
 } // namespace
 
 TangoOptions::TangoOptions(CommandLine& commandLine) : program_(commandLine.program()) {
+    // The module is loaded with the device's name, so that a panel that cannot serve it stops
+    // as for a bad option, before any window.
     commandLine.addValue("tango", "DEVICE",
                          "Serve the controller as the TANGO device DEVICE (domain/family/member); "
                          "registered with the database when TANGO_HOST is set.",
-                         device_, checkWith(tango::deviceNameProblem));
+                         device_, [this](const QString& value) {
+                             std::string why = tango::deviceNameProblem(value.toStdString());
+                             if (why.empty()) {
+                                 serve_ = loadModule(why);
+                             }
+                             return QString::fromStdString(why);
+                         });
     commandLine.addValue("tango-port", "[ADDR:]PORT",
                          "The TANGO device's port, on 127.0.0.1 unless ADDR is given; needed "
                          "without a database.",
@@ -42,8 +81,9 @@ void TangoOptions::addService(std::vector<panel::ServiceStart>& services) const 
     const char* tangoHost = std::getenv("TANGO_HOST");
     tango::DeviceOptions options{program_, *device_, instance_.value_or("1"), port_,
                                  tangoHost != nullptr && *tangoHost != '\0'};
-    services.emplace_back([options](remote::CommandCore& core) {
-        return tango::serveDevice(core, options, std::cerr);
+    const auto serve = reinterpret_cast<tango::ServeDevice>(serve_);
+    services.emplace_back([options, serve](remote::CommandCore& core) {
+        return std::unique_ptr<QObject>(serve(core, options, std::cerr));
     });
 }
 
