@@ -25,21 +25,29 @@ CommandLine::Check checkWith(std::string (*problem)(const std::string&)) {
     };
 }
 
-// The module's file: beside the executable in the build tree, else where it is installed. Both
-// are absolute: no search of the working directory or the library path.
+// The module's file: beside the executable in the build tree, else where it is installed, in
+// the library directory of the executable's prefix. Both are absolute: no search of the working
+// directory or the library path; empty when the executable's directory is not known.
 std::string modulePath() {
     std::error_code error;
-    const auto beside =
-        std::filesystem::read_symlink("/proc/self/exe", error).parent_path() / tango::kModuleFile;
-    if (!error && std::filesystem::exists(beside, error)) {
+    const auto directory = std::filesystem::read_symlink("/proc/self/exe", error).parent_path();
+    if (error || !directory.is_absolute()) {
+        return {};
+    }
+    const auto beside = directory / tango::kModuleFile;
+    if (std::filesystem::exists(beside, error)) {
         return beside.string();
     }
-    return std::string(ZELK_TANGO_MODULE_DIR "/") + tango::kModuleFile;
+    return (directory / ZELK_TANGO_MODULE_DIR / tango::kModuleFile).lexically_normal().string();
 }
 
 // Loads the device's module; its entry, or null with why not in `why`.
 void* loadModule(std::string& why) {
     const std::string path = modulePath();
+    if (path.empty()) {
+        why = "the TANGO module cannot be found: the executable's directory is not known";
+        return nullptr;
+    }
     void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     void* entry = module != nullptr ? dlsym(module, tango::kServeDeviceSymbol) : nullptr;
     if (entry == nullptr) {
