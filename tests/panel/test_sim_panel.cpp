@@ -3,7 +3,7 @@
 #include "ListPick.h"
 #include "PanelDriving.h"
 #include "QtPrinters.h"
-#include "ShowPanel.h"
+#include "SimPanelFixture.h"
 #include "panel/ZelkControl.h"
 #include "sim/SimBus.h"
 
@@ -19,25 +19,10 @@ using namespace zelk::test;
 
 namespace {
 
-// The real panel on the simulated controller. Simulated time runs 10 ms at every pass of the
-// event processing, so an awaited move ends within the wait's own loop.
-class SimPanelTest : public ::testing::Test {
+class SimPanelTest : public SimPanelFixture {
   protected:
-    void SetUp() override {
-        panel = showPanel(bus, pause, messages);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
-        QObject::connect(&ticker, &QTimer::timeout, [this] { clock->advance(10ms); });
-        ticker.start(0);
-    }
     void move(int button) { pressAndRelease(*panel, button); }
     zelk::sim::SimController::AxisState axis(int n) { return bus.controller().axis(n); }
-
-    std::shared_ptr<zelk::sim::ManualClock> clock = std::make_shared<zelk::sim::ManualClock>();
-    zelk::sim::SimBus bus{clock, 0ms};
-    CountingPause pause;
-    std::unique_ptr<zelk::panel::ZelkControl> panel;
-    QTimer ticker;
-    QStringList messages;
 };
 
 TEST_F(SimPanelTest, StartsOnAxisOneStopped) {

@@ -3,7 +3,7 @@
 #include "Controls.h"
 #include "Doubles.h"
 #include "QtPrinters.h"
-#include "ShowPanel.h"
+#include "SimPanelFixture.h"
 #include "panel/Language.h"
 #include "panel/ZelkControl.h"
 #include "scpi_socket/ScpiServer.h"
@@ -27,14 +27,14 @@ namespace {
 
 const QString kFormTitle = QStringLiteral("Zelkｺﾝﾄﾛｰﾗ・ｻﾝﾌﾟﾙﾌﾟﾛｸﾞﾗﾑ");
 
-// Simulated time runs 10 ms at every pass of the event processing.
-class ScpiServerTest : public ::testing::Test {
+// A client of the SCPI server on loopback, beside the real window on the simulated controller.
+class ScpiServerTest : public SimPanelFixture {
   protected:
     void SetUp() override {
-        panel = showPanel(bus, pause, messages);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
-        QObject::connect(&ticker, &QTimer::timeout, [this] { clock->advance(10ms); });
-        ticker.start(0);
+        SimPanelFixture::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
         server = std::make_unique<zelk::scpi::ScpiServer>(panel->commandCore(), "ZELK,test,0,1");
         std::ostringstream log;
         ASSERT_TRUE(server->listen({}, "test", log));
@@ -55,13 +55,7 @@ class ScpiServerTest : public ::testing::Test {
     }
     void send(const char* lines) { client.write(lines); }
 
-    std::shared_ptr<zelk::sim::ManualClock> clock = std::make_shared<zelk::sim::ManualClock>();
-    zelk::sim::SimBus bus{clock, 0ms};
-    CountingPause pause;
-    std::unique_ptr<zelk::panel::ZelkControl> panel;
     std::unique_ptr<zelk::scpi::ScpiServer> server;
-    QTimer ticker;
-    QStringList messages;
     QTcpSocket client;
 };
 

@@ -1,7 +1,7 @@
 #include "Controls.h"
 #include "Doubles.h"
 #include "PanelDriving.h"
-#include "ShowPanel.h"
+#include "SimPanelFixture.h"
 #include "panel/ZelkControl.h"
 #include "sim/SimBus.h"
 #include "tango/DeviceState.h"
@@ -29,13 +29,13 @@ namespace {
 
 // The real panel on the simulated controller, with the bridge a device serves from. What a
 // TANGO thread does runs on a thread of its own while the panel's thread runs its events.
-class BridgeTest : public ::testing::Test {
+class BridgeTest : public SimPanelFixture {
   protected:
     void SetUp() override {
-        panel = showPanel(bus, pause, messages);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
-        QObject::connect(&ticker, &QTimer::timeout, [this] { clock->advance(10ms); });
-        ticker.start(0);
+        SimPanelFixture::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
         bridge = std::make_unique<PanelBridge>(panel->commandCore(), "TANGO test/zelk/1");
     }
 
@@ -58,12 +58,6 @@ class BridgeTest : public ::testing::Test {
     }
     zelk::sim::SimController::AxisState axis() { return bus.controller().axis(1); }
 
-    std::shared_ptr<zelk::sim::ManualClock> clock = std::make_shared<zelk::sim::ManualClock>();
-    zelk::sim::SimBus bus{clock, 0ms};
-    CountingPause pause;
-    std::unique_ptr<zelk::panel::ZelkControl> panel;
-    QTimer ticker;
-    QStringList messages;
     std::unique_ptr<PanelBridge> bridge;
 };
 
