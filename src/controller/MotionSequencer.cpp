@@ -127,6 +127,9 @@ void MotionSequencer::startMove(int index, MoveStyle style) {
     }
     const std::string prefix = protocol_.AxisPrefix();
     const commands::Speeds speeds = checkedSpeeds(panel_);
+    // The wait ends at a stop that comes after this move's line, not at one that came before
+    // it: a client's Stop between the operator's press and release ends no hold.
+    bStopRequest = false;
     bool started = false;
     if (style == MoveStyle::Step) {
         started = link_.GpibSend(

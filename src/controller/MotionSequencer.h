@@ -90,7 +90,7 @@ class MotionSequencer {
     bool entriesPass(std::size_t checks);
     void startJog(int index);
     void startMove(int index, MoveStyle style);
-    // The wait for the end of a step move or origin return (its specified name).
+    // The wait for the end of a step move or origin return.
     void MotionWait();
     // The one path that ends the motion (Stop, and the stop before the program ends): the stop
     // command goes out first, and nothing deferred that would start something outlives it.
@@ -109,7 +109,7 @@ class MotionSequencer {
     RefreshGate gate_;
     Motion motion_ = Motion::Idle;
     int refreshMs_ = 0; // the refresh timer's interval; 0 while it is stopped
-    // The wait's latch (its specified name): set by a stop, cleared by a press.
+    // The wait's latch: set by a stop, cleared by a press and by the start of a move.
     bool bStopRequest = false;
     std::chrono::milliseconds settleUntil_{};
     std::uint64_t stops_ = 0;

@@ -69,6 +69,29 @@ INSTANTIATE_TEST_SUITE_P(
         EndCase{"WaitProcessExit", true, kProcessExit, concat({{"E"}, kOffline})}),
     [](const auto& tc) { return std::string(tc.param.name); });
 
+// A client's Stop ends no hold on a move button: the step move that the release then starts is
+// awaited like any other, so a close is refused and a termination stops it.
+TEST_F(SequencerTest, AStopBetweenAStepPressAndItsReleaseLeavesTheMoveThatFollowsAwaited) {
+    port.style = MoveStyle::Step;
+    logic.btnMove_MouseDown(0);
+    logic.btnStop_Click();
+    bus.clear();
+    bool refused = false;
+    // At the wait's second pass: the first must not end it.
+    port.events.emplace_back([this, &refused] {
+        port.post([this, &refused] {
+            refused = logic.Form_Unload();
+            logic.Form_Terminate();
+        });
+    });
+    logic.btnMove_MouseUp(0);
+    EXPECT_TRUE(refused) << "no close while a move is awaited";
+    const Strings all = bus.traffic();
+    ASSERT_FALSE(all.empty());
+    EXPECT_EQ(all.front(), "A1#L100R200F1000P100UG");
+    EXPECT_EQ(Strings(all.begin() + 1, all.end()), concat({{"E"}, kRefresh, kOffline}));
+}
+
 TEST_F(SequencerTest, AClosedIdlePanelOnlyGoesOffline) {
     kClose(logic);
     EXPECT_EQ(bus.traffic(), kOffline);
