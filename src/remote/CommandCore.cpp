@@ -82,10 +82,10 @@ void CommandCore::detach(ClientId client) {
     showIndication();
 }
 
-void CommandCore::whenIdle(std::function<void()> action) {
-    // A move accepted in a deferred action counts the stops from its deferral: a Stop that
-    // came while it waited for the refresh drops it.
-    logic_.whenIdle([this, stops = logic_.sequencer().stops(), action = std::move(action)] {
+void CommandCore::whenIdle(std::function<void()> action, std::uint64_t stopsOnArrival) {
+    // A move accepted in a deferred action counts the stops from its command's arrival: a Stop
+    // that came while it waited, behind the client's other lines or the refresh, drops it.
+    logic_.whenIdle([this, stops = stopsOnArrival, action = std::move(action)] {
         const auto outer = std::exchange(deferredStops_, stops);
         action();
         deferredStops_ = outer;

@@ -140,8 +140,9 @@ class CommandCore {
     // Runs `action` now, or right after the refresh running now. Every command below except
     // stop() must be called this way (or from the event loop); called inside a refresh they
     // refuse with Refreshing, unless the panel is busy otherwise (then they refuse with that,
-    // and need not wait).
-    void whenIdle(std::function<void()> action);
+    // and need not wait). `stopsOnArrival` is the stop count when the client's command came:
+    // a move it accepts is dropped if a Stop came after that.
+    void whenIdle(std::function<void()> action, std::uint64_t stopsOnArrival);
 
     // Settings, as typed into the entries and chosen in the lists, with the panel's checks.
     Result setEntry(controller::Entry entry, std::int32_t value);
@@ -210,7 +211,7 @@ class CommandCore {
     MoveDone moveDone_;
     // The panel's stop count that a client's stop() made.
     std::optional<std::uint64_t> clientStop_;
-    // Inside an action run by whenIdle(): the panel's stop count when it was deferred.
+    // Inside an action run by whenIdle(): the panel's stop count when its command came.
     std::optional<std::uint64_t> deferredStops_;
 };
 

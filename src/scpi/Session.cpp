@@ -93,19 +93,28 @@ std::string numberOrNan(std::string_view text) {
         controller::nearestInt32(controller::leadingNumber(text)).value_or(0));
 }
 
+// A STOP goes ahead of whatever waits.
+bool isStopLine(std::string_view text) {
+    const auto parsed = parseLine(text);
+    const auto* command = std::get_if<Command>(&parsed);
+    return command != nullptr && command->header == Header::Stop;
+}
+
 } // namespace
 
 Session::Session(remote::CommandCore& core, std::string who, bool controls, std::string identity,
                  Peer& peer)
     : core_(core), id_(core.attach(std::move(who))), controls_(controls),
-      identity_(std::move(identity)), peer_(peer) {}
+      identity_(std::move(identity)), peer_(peer), lines_(kMaxLine, isStopLine) {}
 
 Session::~Session() {
     core_.detach(id_);
 }
 
 void Session::received(std::string_view bytes) {
-    lines_.append(bytes);
+    // Each line counts the panel's stops from its arrival: a move that came before a Stop is
+    // dropped when its turn comes.
+    lines_.append(bytes, core_.stops());
     pump();
 }
 
@@ -116,20 +125,13 @@ void Session::pump() {
     const std::weak_ptr<Session*> alive = self_;
     pumping_ = true;
     for (;;) {
-        // While an *OPC? or a command waits, a STOP behind it still goes at once: it has no
-        // reply to keep in order, and a move it overtook is dropped when its turn comes.
-        if (held()) {
-            const LineBuffer::Line* line = lines_.peek();
-            if (line == nullptr || line->overlong) {
-                break;
-            }
-            const auto parsed = parseLine(line->text);
-            const auto* command = std::get_if<Command>(&parsed);
-            if (command == nullptr || command->header != Header::Stop) {
-                break;
-            }
+        // A STOP goes as soon as it has come, also past the lines that wait behind an *OPC? or
+        // a deferred command: it has no reply to keep in order. The moves it overtook came
+        // before it and are dropped when their turn comes; the lines behind it count from it.
+        auto line = lines_.takeUrgent(core_.stops() + 1);
+        if (!line && !held()) {
+            line = lines_.next();
         }
-        auto line = lines_.next();
         if (!line) {
             break;
         }
@@ -196,17 +198,19 @@ void Session::handle(const LineBuffer::Line& line) {
     }
     // Commands never run inside a refresh: this one waits for it, and so do the lines behind.
     deferred_ = true;
-    core_.whenIdle([alive = std::weak_ptr<Session*>(self_), command] {
-        Session* session = living(alive);
-        if (session == nullptr) {
-            return;
-        }
-        session->deferred_ = false;
-        session->change(command);
-        if (!alive.expired()) {
-            session->pump();
-        }
-    });
+    core_.whenIdle(
+        [alive = std::weak_ptr<Session*>(self_), command] {
+            Session* session = living(alive);
+            if (session == nullptr) {
+                return;
+            }
+            session->deferred_ = false;
+            session->change(command);
+            if (!alive.expired()) {
+                session->pump();
+            }
+        },
+        line.stamp);
 }
 
 void Session::query(const Command& command) {

@@ -62,7 +62,7 @@ class Session {
     bool controls_;
     std::string identity_;
     Peer& peer_;
-    LineBuffer lines_{kMaxLine};
+    LineBuffer lines_;
     std::deque<Error> errors_;
     bool moveOutstanding_ = false; // a move of this client is accepted and has not ended
     bool opcHeld_ = false;         // an *OPC? waits for that move

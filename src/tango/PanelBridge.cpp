@@ -205,16 +205,17 @@ PanelBridge::carry(const std::shared_ptr<Call>& call, bool whenIdle,
         }
         link->changed.notify_all();
     };
-    QCoreApplication::postEvent(this, new Carrying([link, whenIdle, runHere = std::move(runHere)] {
-                                    if (link->core == nullptr) {
-                                        return;
-                                    }
-                                    if (whenIdle) {
-                                        link->core->whenIdle(runHere);
-                                    } else {
-                                        runHere();
-                                    }
-                                }));
+    QCoreApplication::postEvent(
+        this, new Carrying([link, whenIdle, stopsOnArrival, runHere = std::move(runHere)] {
+            if (link->core == nullptr) {
+                return;
+            }
+            if (whenIdle) {
+                link->core->whenIdle(runHere, stopsOnArrival);
+            } else {
+                runHere();
+            }
+        }));
 
     std::unique_lock lock(link->mutex);
     const auto settled = [&] {

@@ -114,6 +114,38 @@ TEST_F(SessionTest, TheClientsStopBehindAnOPCGoesOutAtOnce) {
     EXPECT_EQ(nextError(), R"(0,"No error")");
 }
 
+TEST_F(SessionTest, AMoveThatCameBeforeTheOperatorsStopNeverStartsAfterIt) {
+    endNextMove();
+    bus.requestAtWait = 0; // the first move would go on
+    send("MOVE:REL 10\n*OPC?\nMOVE:REL 20\n*OPC?\n");
+    runPosted([this] { logic.btnStop_Click(); });
+    EXPECT_EQ(bus.lines().at(0), "A1#L100R200F1000P10UG");
+    EXPECT_EQ(bus.lines().at(1), "E");
+    endNextMove(); // should the second move start after all, it ends
+    runPosted();
+    const Strings after = bus.lines();
+    EXPECT_TRUE(std::none_of(after.begin(), after.end(), [](const std::string& l) {
+        return l.find("P20") != l.npos;
+    })) << "nothing queued outlives a Stop";
+    EXPECT_EQ(client.replies, (Strings{"1", "1"}));
+    EXPECT_EQ(nextError(), R"(-200,"Execution error; move stopped by the operator")");
+    EXPECT_EQ(nextError(), R"(-200,"Execution error; move stopped by the operator")");
+}
+
+TEST_F(SessionTest, TheClientsStopOvertakesEveryLineThatWaitsAndTheLinesBehindItRun) {
+    endNextMove();
+    bus.requestAtWait = 0;
+    send("MOVE:REL 10\n*OPC?\n");
+    runPosted([this] { session.received("POS?\nSTOP\nMOVE:REL 20\n*OPC?\n"); });
+    EXPECT_EQ(bus.lines().at(1), "E") << "the stop did not wait behind the query";
+    endNextMove();
+    runPosted();
+    EXPECT_EQ(bus.lines().at(0), "A1#L100R200F1000P20UG")
+        << "the move the client sent after its stop runs";
+    EXPECT_EQ(client.replies, (Strings{"1", "0", "1"}));
+    EXPECT_EQ(nextError(), R"(0,"No error")");
+}
+
 TEST_F(SessionTest, AStopBehindAMoveThatWaitsForARefreshGoesOutAtOnceAndDropsTheMove) {
     duringEvents([this] { send("MOVE:REL 10\nSTOP\n*OPC?\n"); });
     port.clock += 1s;
