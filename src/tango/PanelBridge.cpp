@@ -224,8 +224,11 @@ PanelBridge::carry(const std::shared_ptr<Call>& call, bool whenIdle,
     };
     if (!link->changed.wait_for(lock, kTakenWithin, settled)) {
         if (call->stage == Call::Stage::Queued) {
-            // Dropped for good: when the panel's thread comes to it, it does nothing.
-            call->stage = Call::Stage::Dropped;
+            // A command is dropped for good: when the panel's thread comes to it, it does
+            // nothing. A stop (or a query) still runs then: a late stop is still a stop.
+            if (whenIdle) {
+                call->stage = Call::Stage::Dropped;
+            }
             return Carried::NotTaken;
         }
         // Running on the panel's thread now: its answer comes.

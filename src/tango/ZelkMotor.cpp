@@ -179,7 +179,8 @@ void ZelkMotor::writeAttribute(Quantity quantity, Tango::WAttribute& attribute) 
 void ZelkMotor::Stop() {
     if (bridge_.stop() != PanelBridge::Carried::Done) {
         Tango::Except::throw_exception("ZELK_NotTaken",
-                                       "The panel did not take the stop; press Stop at the panel",
+                                       "The panel did not take the stop in time; it goes out when "
+                                       "the panel is free, or press Stop at the panel",
                                        "ZelkMotor::Stop");
     }
 }

@@ -111,6 +111,27 @@ TEST_F(BridgeTest, ACommandThePanelDoesNotTakeInTimeIsDroppedForGood) {
     EXPECT_EQ(state(), Tango::ON);
 }
 
+TEST_F(BridgeTest, AStopThePanelDoesNotTakeInTimeStillGoesOutWhenItDoes) {
+    // Once the axis is under way, a client stops it while the panel's thread is held (a long
+    // bus call) past the wait of the TANGO thread; the move's wait runs this.
+    std::future<PanelBridge::Carried> stopped;
+    QTimer heldPanel;
+    QObject::connect(&heldPanel, &QTimer::timeout, [&] {
+        if (axis().counter > 1000) {
+            heldPanel.stop();
+            stopped = std::async(std::launch::async, [this] { return bridge->stop(); });
+            std::this_thread::sleep_for(PanelBridge::kTakenWithin + 200ms);
+        }
+    });
+    heldPanel.start(0);
+    Result result;
+    ASSERT_EQ(fromTango([&] { return moveRelative(40000, result); }), PanelBridge::Carried::Done);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stopped.valid() && !axis().moving; }, 20000))
+        << "the stop the client was told of as not taken never reached the controller";
+    EXPECT_EQ(stopped.get(), PanelBridge::Carried::NotTaken);
+    EXPECT_LT(axis().counter, 40000);
+}
+
 TEST_F(BridgeTest, ACommandThatReachesThePanelAfterTheOperatorsStopIsDropped) {
     Result result;
     auto answer = std::async(std::launch::async, [&] { return moveRelative(100, result); });
