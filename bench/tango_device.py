@@ -6,7 +6,6 @@ an attribute read (Position / long_scalar) and a command with a long argument
 """
 
 import os
-import socket
 import statistics
 import subprocess
 import sys
@@ -14,28 +13,14 @@ import time
 
 import tango
 
+# The panel's port and the wait for a device to answer, as the TANGO tests have them.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests",
+                                "tango"))
+from tango_panel import connect, free_port  # noqa: E402
+
 TANGOTEST = "/usr/lib/tango/TangoTest"
 READS = 3000
 COMMANDS = 300
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
-def connect(name):
-    proxy = tango.DeviceProxy(name)
-    deadline = time.monotonic() + 20
-    while True:
-        try:
-            proxy.ping()
-            return proxy
-        except tango.DevFailed:
-            if time.monotonic() > deadline:
-                raise
-            time.sleep(0.05)
 
 
 def per_call(calls, count):
