@@ -16,7 +16,6 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QTest>
-#include <QTimer>
 
 #include <unistd.h>
 
@@ -91,13 +90,6 @@ double roundTripMs(gpib::GpibDriver& driver) {
     }
     driver.ibonl(board, 0);
     return median(trips);
-}
-
-// Runs the event loop for `ms`, asleep while nothing is due, as the panel's own loop does.
-void idleFor(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
 }
 
 // The processor time of the calling thread.

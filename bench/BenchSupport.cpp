@@ -1,6 +1,8 @@
 #include "BenchSupport.h"
 
 #include <QByteArray>
+#include <QEventLoop>
+#include <QTimer>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -59,6 +61,12 @@ void useOffscreenPlatform() {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
+}
+
+void idleFor(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 int WatchedBus::ibwrt(int ud, const void* data, long count) {

@@ -50,6 +50,9 @@ template <class T> T& control(const QWidget& window, const char* name) {
 // The panel's benchmarks run without a display unless told otherwise.
 void useOffscreenPlatform();
 
+// Runs the event loop for `ms`, asleep while nothing is due, as the panel's own loop does.
+void idleFor(int ms);
+
 // A driver that hands every call to another; a benchmark's driver overrides only the calls it
 // watches.
 class PassThroughDriver : public gpib::GpibDriver {

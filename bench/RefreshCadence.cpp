@@ -2,9 +2,6 @@
 // over 5 s of a jog on the simulated controller, with the event loop running as in the program.
 #include "SimPanel.h"
 
-#include <QEventLoop>
-#include <QTimer>
-
 #include <cmath>
 #include <cstdio>
 
@@ -21,12 +18,7 @@ int main(int argc, char** argv) {
         }
     };
     panel.press(0);
-    QEventLoop loop;
-    QTimer end;
-    end.setSingleShot(true);
-    QObject::connect(&end, &QTimer::timeout, &loop, &QEventLoop::quit);
-    end.start(kJogMs);
-    loop.exec();
+    idleFor(kJogMs);
     panel.release(0);
     starts.pop_back(); // the refresh of the stop at the release
 
