@@ -11,7 +11,7 @@ export XDG_RUNTIME_DIR
 trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j"$(nproc)" --target bench zelk_first_paint_probe zelk-panel zelk-panel-sim \
+cmake --build "$build" -j"$(nproc)" --target bench zelk_first_paint_probe zelk-panel \
   zelk-adapter-sim >/dev/null
 b=$build/bench
 
