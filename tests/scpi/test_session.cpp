@@ -171,7 +171,7 @@ TEST_F(SessionTest, ACommandThatComesDuringARefreshWaitsForItAndAQueryAnswersFro
     logic.refresh();
     EXPECT_EQ(during, "100");
     EXPECT_EQ(port.entries[Entry::InitialSpeed], "50");
-    EXPECT_EQ(bus.lines(), kRefresh) << "the query inside the refresh did not refresh again";
+    EXPECT_EQ(bus.lines(), refreshLines()) << "the query inside the refresh did not refresh again";
 }
 
 TEST_F(SessionTest, AQueryRefreshesOnceWhenTheLastRefreshIsNotFresh) {
@@ -180,7 +180,7 @@ TEST_F(SessionTest, AQueryRefreshesOnceWhenTheLastRefreshIsNotFresh) {
     port.clock += remote::CommandCore::kFreshFor;
     bus.replies["A1?S"] = "-7\r\n";
     EXPECT_EQ(send("POS?\n"), Strings{"-7"});
-    EXPECT_EQ(bus.lines(), kRefresh);
+    EXPECT_EQ(bus.lines(), refreshLines());
 }
 
 TEST_F(SessionTest, AMoveOrSettingWhileThePanelIsBusyIsRefusedAndSendsNothing) {
