@@ -70,6 +70,14 @@ StatusWord wordFor(std::string_view statusText) {
     return rule == kWords.end() ? StatusWord::Error : rule->word;
 }
 
+std::optional<std::int32_t> wholeNumber(std::string_view text) {
+    if (!controller::entryPasses(text, std::numeric_limits<std::int32_t>::min(),
+                                 std::numeric_limits<std::int32_t>::max())) {
+        return std::nullopt;
+    }
+    return controller::nearestInt32(controller::leadingNumber(text));
+}
+
 CommandCore::ClientId CommandCore::attach(std::string who) {
     const ClientId id = nextId_++;
     clients_.push_back({id, std::move(who)});
@@ -363,11 +371,7 @@ void CommandCore::statusShown(std::string_view text) {
 
 void CommandCore::positionShown(std::string_view text) {
     last_.positionText = text;
-    last_.position.reset();
-    if (controller::entryPasses(text, std::numeric_limits<std::int32_t>::min(),
-                                std::numeric_limits<std::int32_t>::max())) {
-        last_.position = controller::nearestInt32(controller::leadingNumber(text));
-    }
+    last_.position = wholeNumber(text);
     last_.shownAt = panel_.now();
     notify();
 }

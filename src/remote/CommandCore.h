@@ -26,6 +26,9 @@ enum class StatusWord { Idle, Moving, CwLimit, CcwLimit, Origin, NoStage, NoAxis
 std::string_view wordName(StatusWord word);
 // The word for a status text the panel shows; Error for a failure text or any other.
 StatusWord wordFor(std::string_view statusText);
+// A field's text as a whole number, read as the panel's entry check reads it; empty when the
+// check fails it.
+std::optional<std::int32_t> wholeNumber(std::string_view text);
 
 // The panel's last refresh as it shows it.
 struct Snapshot {

@@ -3,7 +3,7 @@
 #include "controller/Numbers.h"
 
 #include <array>
-#include <limits>
+#include <optional>
 
 namespace zelk::scpi {
 namespace {
@@ -85,12 +85,8 @@ Session* living(const std::weak_ptr<Session*>& alive) {
 }
 
 std::string numberOrNan(std::string_view text) {
-    if (!controller::entryPasses(text, std::numeric_limits<std::int32_t>::min(),
-                                 std::numeric_limits<std::int32_t>::max())) {
-        return std::string(kNotANumber);
-    }
-    return controller::plainDecimal(
-        controller::nearestInt32(controller::leadingNumber(text)).value_or(0));
+    const std::optional<std::int32_t> number = remote::wholeNumber(text);
+    return number ? controller::plainDecimal(*number) : std::string(kNotANumber);
 }
 
 // A STOP goes ahead of whatever waits.
