@@ -117,7 +117,7 @@ Result CommandCore::panelFree() const {
 Result CommandCore::commandAllowed(bool needsConnection) const {
     // What the panel is busy with first: a caller that would wait for the refresh learns
     // that the command would be refused anyway.
-    if (pending_ != Pending::None) {
+    if (moveAccepted_) {
         return refusal(Refusal::MoveAwaited);
     }
     if (Result free = panelFree(); !free.ok()) {
@@ -243,7 +243,7 @@ Result CommandCore::acceptMove(ClientId client, std::function<void()> start, Mov
     if (Result entries = entriesPass(); !entries.ok() && entries.entry != Entry::Step) {
         return entries; // the step amount is the move's own, set when it starts
     }
-    pending_ = Pending::Queued;
+    moveAccepted_ = true;
     mover_ = client;
     moveDone_ = std::move(done);
     showIndication();
@@ -279,7 +279,6 @@ void CommandCore::beginMove(const std::function<void()>& start, std::uint64_t st
         finishMove(MoveEnd::Refused, refusal(Refusal::NoConnection));
         return;
     }
-    pending_ = Pending::Running;
     start();
 }
 
@@ -313,7 +312,7 @@ void CommandCore::clickMove(int buttonIndex, MoveStyle style) {
 }
 
 void CommandCore::finishMove(MoveEnd end, const Result& why) {
-    pending_ = Pending::None;
+    moveAccepted_ = false;
     mover_ = 0;
     const MoveDone done = std::exchange(moveDone_, {});
     showIndication();
@@ -337,7 +336,7 @@ Snapshot CommandCore::snapshot() {
 }
 
 Activity CommandCore::activity() const {
-    if (pending_ != Pending::None) {
+    if (moveAccepted_) {
         return Activity::RemoteMove;
     }
     if (logic_.sequencer().motion() == controller::Motion::Jogging) {
@@ -377,7 +376,7 @@ void CommandCore::positionShown(std::string_view text) {
 }
 
 void CommandCore::showIndication() {
-    if (pending_ != Pending::None) {
+    if (moveAccepted_) {
         const auto mover = std::find_if(clients_.begin(), clients_.end(),
                                         [this](const Client& c) { return c.id == mover_; });
         panel_.showRemote(

@@ -188,9 +188,6 @@ class CommandCore {
         ClientId id;
         std::string who;
     };
-    // A remote move: accepted and queued, then running (its wait is on the stack).
-    enum class Pending { None, Queued, Running };
-
     [[nodiscard]] Result commandAllowed(bool needsConnection) const;
     [[nodiscard]] Result panelFree() const;
     [[nodiscard]] Result entriesPass() const;
@@ -209,7 +206,8 @@ class CommandCore {
     std::vector<Client> clients_;
     ClientId nextId_ = 1;
     std::vector<CoreListener*> listeners_;
-    Pending pending_ = Pending::None;
+    // A remote move was accepted and has not ended: queued, or running (its wait on the stack).
+    bool moveAccepted_ = false;
     ClientId mover_ = 0;
     MoveDone moveDone_;
     // The panel's stop count that a client's stop() made.
