@@ -369,7 +369,6 @@ void CommandCore::statusShown(std::string_view text) {
 }
 
 void CommandCore::positionShown(std::string_view text) {
-    last_.positionText = text;
     last_.position = wholeNumber(text);
     last_.shownAt = panel_.now();
     notify();

@@ -34,7 +34,6 @@ std::optional<std::int32_t> wholeNumber(std::string_view text);
 struct Snapshot {
     StatusWord word = StatusWord::Error;
     std::string statusText;               // the status field, UTF-8
-    std::string positionText;             // the position field, UTF-8
     std::optional<std::int32_t> position; // empty when the field holds no number
     std::chrono::milliseconds shownAt{};  // the panel's clock when the position was shown
 };
