@@ -24,7 +24,7 @@ std::string firstStatus(const QStringList& arguments, const QStringList& locale)
     // runtime refuses unless told to let it be.
     environment.insert("ASAN_OPTIONS",
                        environment.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
-    const std::string err = zelk::test::run(ZELK_PANEL_SIM, arguments, environment).err;
+    std::string err = zelk::test::run(ZELK_PANEL_SIM, arguments, environment).err;
     const std::string prefix = "first paint: status ";
     const auto at = err.find(prefix);
     if (at == std::string::npos) {
