@@ -223,8 +223,8 @@ void AdapterServer::readHost() {
     if (got < 0 && (errno == EAGAIN || errno == EINTR)) {
         return;
     }
-    // A TCP client that closed or broke its connection; the far end of a pseudo-terminal
-    // stays open, so it never ends here.
+    // A TCP client that closed or broke its connection. A host that closed the pseudo-terminal
+    // is noticed by watchAttachment on the next turn.
     if (client_ >= 0) {
         closeClient();
         adapter_.hostGone();
