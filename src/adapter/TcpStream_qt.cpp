@@ -20,7 +20,7 @@ bool TcpStream::open(Deadline deadline) {
     close();
     socket_ = std::make_unique<Socket>();
     socket_->connectToHost(QString::fromStdString(host_), port_);
-    if (!socket_->waitForConnected(detail::msLeft(deadline))) {
+    if (!socket_->waitForConnected(msLeft(deadline))) {
         openError_ = socket_->errorString().toStdString();
         socket_.reset();
         return false;
