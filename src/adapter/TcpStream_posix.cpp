@@ -26,10 +26,6 @@ TcpStream::~TcpStream() {
     close();
 }
 
-std::string TcpStream::name() const {
-    return host_ + ":" + std::to_string(port_);
-}
-
 bool TcpStream::open(Deadline deadline) {
     close();
     addrinfo hints{};

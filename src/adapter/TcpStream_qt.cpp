@@ -30,10 +30,6 @@ bool TcpStream::open(Deadline deadline) {
     return true;
 }
 
-std::string TcpStream::name() const {
-    return host_ + ":" + std::to_string(port_);
-}
-
 void TcpStream::close() {
     if (socket_) {
         socket_->abort();
