@@ -253,8 +253,12 @@ bool CommandCore::stoppedSince(std::uint64_t stops) {
         return false;
     }
     // The last stop decides: a client's, or the operator's after it.
-    const bool byClient = clientStop_ && *clientStop_ == logic_.sequencer().stops();
-    finishMove(byClient ? MoveEnd::StoppedByClient : MoveEnd::StoppedByOperator);
+    if (!clientStop_ || clientStop_->stops != logic_.sequencer().stops()) {
+        finishMove(MoveEnd::StoppedByOperator);
+    } else {
+        finishMove(clientStop_->client == mover_ ? MoveEnd::StoppedByClient
+                                                 : MoveEnd::StoppedByAnother);
+    }
     return true;
 }
 
@@ -314,9 +318,9 @@ void CommandCore::finishMove(MoveEnd end, const Result& why) {
     }
 }
 
-void CommandCore::stop() {
+void CommandCore::stop(ClientId client) {
     // The stop is counted before its refresh lets events run (and another stop in).
-    clientStop_ = logic_.sequencer().stops() + 1;
+    clientStop_ = ClientStop{client, logic_.sequencer().stops() + 1};
     logic_.btnStop_Click();
 }
 

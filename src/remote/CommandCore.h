@@ -65,7 +65,8 @@ enum class MoveEnd {
     Completed,         // the controller signalled the end of the move
     StoppedByOperator, // the panel's Stop (button, jog release, close, signal) ended it, or
                        // came before it started: then nothing was sent for it
-    StoppedByClient,   // a remote stop() ended it
+    StoppedByClient,   // the mover's own stop() ended it
+    StoppedByAnother,  // another client's stop() ended it
     Refused,           // when its turn came the panel was busy (see `Result`); nothing sent
     NotSent,           // the move line could not be written
 };
@@ -160,7 +161,7 @@ class CommandCore {
     Result moveAbsolute(ClientId client, std::int32_t target, MoveDone done);
     Result home(ClientId client, std::int32_t originMode, MoveDone done);
     // The panel's Stop; allowed at any time, also inside a refresh or a wait.
-    void stop();
+    void stop(ClientId client);
 
     // Queries, allowed at any time: from the last refresh while one runs or when it is fresh,
     // otherwise after one refresh.
@@ -209,8 +210,12 @@ class CommandCore {
     Pending pending_ = Pending::None;
     ClientId mover_ = 0;
     MoveDone moveDone_;
-    // The panel's stop count that a client's stop() made.
-    std::optional<std::uint64_t> clientStop_;
+    // The last stop() of a client: who, and the panel's stop count it made.
+    struct ClientStop {
+        ClientId client;
+        std::uint64_t stops;
+    };
+    std::optional<ClientStop> clientStop_;
     // Inside an action run by whenIdle(): the panel's stop count when its command came.
     std::optional<std::uint64_t> deferredStops_;
 };

@@ -178,7 +178,7 @@ void Session::handle(const LineBuffer::Line& line) {
         peer_.sendLine(nextError());
         return;
     case Header::Stop:
-        core_.stop(); // stopping is every client's, and never waits
+        core_.stop(id_); // stopping is every client's, and never waits
         return;
     default:
         break;
@@ -301,6 +301,9 @@ void Session::moveEnded(MoveEnd end, const remote::Result& why) {
         break;
     case MoveEnd::StoppedByOperator:
         push(makeError(errors::kExecution, "move stopped by the operator"));
+        break;
+    case MoveEnd::StoppedByAnother:
+        push(makeError(errors::kExecution, "move stopped by another client"));
         break;
     case MoveEnd::NotSent:
         push(makeError(errors::kHardware, "the move could not be sent"));

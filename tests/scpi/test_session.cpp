@@ -254,6 +254,21 @@ TEST_F(SessionTest, AQueryOnlyClientMayQueryAndStopButNotMove) {
     EXPECT_EQ(port.entries[Entry::InitialSpeed], "100");
 }
 
+TEST_F(SessionTest, AMoveAnotherClientStoppedIsReportedToTheClientThatMovedAsSuch) {
+    ClientEnd other;
+    scpi::Session watcher{core, "SCPI 127.0.0.1:40001", false, "ZELK,test,0,1", other};
+    endNextMove();
+    bus.requestAtWait = 0; // the move would go on
+    send("MOVE:REL 10\n*OPC?\n");
+    runPosted([&watcher] { watcher.received("STOP\n"); });
+    EXPECT_EQ(bus.lines().at(1), "E");
+    EXPECT_EQ(client.replies, Strings{"1"});
+    EXPECT_EQ(nextError(), R"(-200,"Execution error; move stopped by another client")")
+        << "the move did not complete";
+    watcher.received("SYST:ERR?\n");
+    EXPECT_EQ(other.replies, Strings{R"(0,"No error")"});
+}
+
 TEST_F(SessionTest, TheOperatorSeesTheClientsAndWhoseMoveRuns) {
     const auto connected = remote::Indication::connected;
     EXPECT_EQ(port.indication, connected(1));
