@@ -89,10 +89,8 @@ const AdapterDriver::Device* AdapterDriver::device(int ud) const {
 }
 
 bool AdapterDriver::validAddress(int pad, int sad) const {
-    const int lowest = kind_ != nullptr ? kind_->lowestPad : 0;
-    const bool secondary = kind_ == nullptr || kind_->secondaryAddresses;
-    return pad >= lowest && pad <= kHighestPad &&
-           (sad == 0 || (secondary && sad >= 0x60 && sad <= 0x7E));
+    return pad >= kind_->lowestPad && pad <= kHighestPad &&
+           (sad == 0 || (kind_->secondaryAddresses && sad >= 0x60 && sad <= 0x7E));
 }
 
 int AdapterDriver::allocate() {

@@ -8,12 +8,12 @@ namespace {
 
 constexpr std::array<AdapterKind, 3> kKinds{{
     // The manual's adapter: "++savecfg" is on at power-up and writes every change.
-    {"Prologix", "Prologix", true, ReadForm::EndByte, 0, true},
+    {"Prologix", true, ReadForm::EndByte, 0, true},
     // The open firmware for Arduino boards (from its version 0.53.02 on for "++read N"; its
     // reads end at EOI under "++eoi 1" in every version).
-    {"AR488", "AR488", false, ReadForm::EndOfRecord, 1, false},
+    {"AR488", false, ReadForm::EndOfRecord, 1, false},
     // Anything else answers the manual's commands; whether "++savecfg" would write is unknown.
-    {"other", "", false, ReadForm::EndByte, 0, true},
+    {"", false, ReadForm::EndByte, 0, true},
 }};
 
 } // namespace

@@ -17,7 +17,6 @@ enum class ReadForm {
 // Where `++` adapters differ, told apart by the answer to "++ver". Every difference the driver
 // knows is a field here.
 struct AdapterKind {
-    std::string_view name;
     // A "++ver" answer containing this is the kind; empty: any other answer.
     std::string_view versionMark;
     // "++savecfg 0" stops the adapter from writing every changed setting to its flash. Where

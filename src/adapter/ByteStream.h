@@ -1,12 +1,22 @@
 #pragma once
 
+#include <algorithm>
 #include <chrono>
+#include <limits>
 #include <string>
 #include <string_view>
 
 namespace zelk::adapter {
 
 using Deadline = std::chrono::steady_clock::time_point;
+
+// Milliseconds left until the deadline, never negative and never more than an int holds.
+inline int msLeft(Deadline deadline) {
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+            .count();
+    return static_cast<int>(std::clamp<decltype(left)>(left, 0, std::numeric_limits<int>::max()));
+}
 
 // The byte stream to an adapter: a serial port, a TCP connection, or a script in a test. Every
 // call that waits is bounded by its deadline.

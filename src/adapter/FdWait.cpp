@@ -4,11 +4,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <array>
 #include <cerrno>
-#include <chrono>
-#include <limits>
 
 namespace zelk::adapter::detail {
 namespace {
@@ -30,13 +27,6 @@ bool await(int fd, short events, Deadline deadline) {
 }
 
 } // namespace
-
-int msLeft(Deadline deadline) {
-    const auto left =
-        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
-            .count();
-    return static_cast<int>(std::clamp<decltype(left)>(left, 0, std::numeric_limits<int>::max()));
-}
 
 bool writeAll(int fd, bool socket, std::string_view bytes, Deadline deadline) {
     while (!bytes.empty()) {

@@ -10,9 +10,6 @@
 // reads, so that each costs the fewest calls.
 namespace zelk::adapter::detail {
 
-// Milliseconds left until the deadline, never negative and never more than an int holds.
-int msLeft(Deadline deadline);
-
 // Writes all the bytes; false when they did not all go out by the deadline or the descriptor
 // failed. A socket's send must not raise SIGPIPE when the peer is gone.
 bool writeAll(int fd, bool socket, std::string_view bytes, Deadline deadline);

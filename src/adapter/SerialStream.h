@@ -15,8 +15,6 @@ class SerialStream final : public ByteStream {
   public:
     explicit SerialStream(std::string portName);
     ~SerialStream() override;
-    SerialStream(const SerialStream&) = delete;
-    SerialStream& operator=(const SerialStream&) = delete;
 
     bool open(Deadline deadline) override;
     [[nodiscard]] std::string openError() const override { return openError_; }

@@ -33,9 +33,14 @@ bool SerialStream::open(Deadline /*deadline*/) {
         }
         return false;
     }
-    // Raw bytes; a USB adapter ignores the line speed, 115200 suits one that does not.
+    // Raw bytes; a USB adapter ignores the line speed, 115200 suits one that does not. No flow
+    // control, which cfmakeraw leaves as an earlier program set it (but for IXON): a port that
+    // waits for CTS holds back every write, a stop among them, and one that sends XOFF and XON
+    // puts them among the commands.
     ::cfmakeraw(&line);
     line.c_cflag |= CLOCAL | CREAD;
+    line.c_cflag &= ~CRTSCTS;
+    line.c_iflag &= ~static_cast<tcflag_t>(IXOFF | IXANY);
     ::cfsetspeed(&line, B115200);
     ::tcsetattr(fd, TCSANOW, &line);
     ::tcflush(fd, TCIOFLUSH); // nothing of an earlier session

@@ -9,9 +9,6 @@
 // The blocking waits that the serial port and the TCP stream share.
 namespace zelk::adapter::detail {
 
-// Milliseconds left until the deadline, never negative and never more than an int holds.
-int msLeft(Deadline deadline);
-
 // Writes all the bytes through `device`, waiting for them to go out; false when they did not
 // by the deadline or the device failed.
 bool writeAll(QIODevice& device, std::string_view bytes, Deadline deadline);

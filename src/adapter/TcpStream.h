@@ -13,12 +13,10 @@ class TcpStream final : public ByteStream {
   public:
     TcpStream(std::string host, std::uint16_t port);
     ~TcpStream() override;
-    TcpStream(const TcpStream&) = delete;
-    TcpStream& operator=(const TcpStream&) = delete;
 
     bool open(Deadline deadline) override;
     [[nodiscard]] std::string openError() const override { return openError_; }
-    [[nodiscard]] std::string name() const override;
+    [[nodiscard]] std::string name() const override { return host_ + ":" + std::to_string(port_); }
     void close() override;
     [[nodiscard]] bool isOpen() const override;
     bool write(std::string_view bytes, Deadline deadline) override;

@@ -26,10 +26,6 @@ TcpStream::~TcpStream() {
     close();
 }
 
-std::string TcpStream::name() const {
-    return host_ + ":" + std::to_string(port_);
-}
-
 bool TcpStream::open(Deadline deadline) {
     close();
     addrinfo hints{};
@@ -49,7 +45,7 @@ bool TcpStream::open(Deadline deadline) {
         if (error == EINPROGRESS) {
             pollfd watched{fd, POLLOUT, 0};
             socklen_t size = sizeof error;
-            error = ::poll(&watched, 1, detail::msLeft(deadline)) <= 0 ? ETIMEDOUT : 0;
+            error = ::poll(&watched, 1, msLeft(deadline)) <= 0 ? ETIMEDOUT : 0;
             if (error == 0) {
                 ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size);
             }

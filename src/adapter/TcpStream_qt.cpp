@@ -20,7 +20,7 @@ bool TcpStream::open(Deadline deadline) {
     close();
     socket_ = std::make_unique<Socket>();
     socket_->connectToHost(QString::fromStdString(host_), port_);
-    if (!socket_->waitForConnected(detail::msLeft(deadline))) {
+    if (!socket_->waitForConnected(msLeft(deadline))) {
         openError_ = socket_->errorString().toStdString();
         socket_.reset();
         return false;
@@ -28,10 +28,6 @@ bool TcpStream::open(Deadline deadline) {
     // Each command is one short line that waits for its answer: send it at once.
     socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     return true;
-}
-
-std::string TcpStream::name() const {
-    return host_ + ":" + std::to_string(port_);
 }
 
 void TcpStream::close() {

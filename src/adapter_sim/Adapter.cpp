@@ -189,8 +189,9 @@ void Adapter::runData(std::string bytes) {
     }
 }
 
-// ++clr, ++ifc, ++loc, ++llo, ++trg and anything unknown reach nothing the simulated
-// controller takes notice of, and need no answer: they are taken in silence.
+// ++clr, ++ifc, ++loc, ++llo and ++trg reach nothing the simulated controller takes notice
+// of, and need no answer: they are taken in silence. So is anything unknown, except by the open
+// firmware, which answers it "Unrecognized command".
 void Adapter::runCommand(std::string_view line) {
     const auto end = std::min(line.find_first_of(" \t"), line.size());
     const std::string_view name = line.substr(0, end);
@@ -230,9 +231,8 @@ void Adapter::runCommand(std::string_view line) {
 bool Adapter::runSetting(std::string_view name, std::string_view args) {
     const auto* setting = std::find_if(kNumberSettings.begin(), kNumberSettings.end(),
                                        [name](const NumberSetting& s) { return s.name == name; });
-    // "++eor" is the open firmware's own; its "++savecfg" is no setting.
-    if (setting == kNumberSettings.end() || (setting->name == "eor" && !openFirmware()) ||
-        (setting->name == "savecfg" && openFirmware())) {
+    // "++eor" is the open firmware's own.
+    if (setting == kNumberSettings.end() || (setting->name == "eor" && !openFirmware())) {
         return false;
     }
     const auto given = words(args);

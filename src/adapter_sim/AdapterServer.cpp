@@ -208,10 +208,16 @@ void AdapterServer::runTasks() {
     done_.notify_all();
 }
 
+int AdapterServer::hostFd() const {
+    if (ptyMaster_ >= 0) {
+        return hostAttached_ ? ptyMaster_ : -1;
+    }
+    return client_;
+}
+
 void AdapterServer::readHost() {
-    const int host = ptyMaster_ >= 0 ? ptyMaster_ : client_;
     std::array<char, kReadChunk> chunk{};
-    const auto got = ::read(host, chunk.data(), chunk.size());
+    const auto got = ::read(hostFd(), chunk.data(), chunk.size());
     if (got > 0) {
         const std::string_view bytes(chunk.data(), static_cast<std::size_t>(got));
         if (options_.trace) {
@@ -223,8 +229,8 @@ void AdapterServer::readHost() {
     if (got < 0 && (errno == EAGAIN || errno == EINTR)) {
         return;
     }
-    // A TCP client that closed or broke its connection; the far end of a pseudo-terminal
-    // stays open, so it never ends here.
+    // A TCP client that closed or broke its connection. A host that closed the pseudo-terminal
+    // is noticed by watchAttachment on the next turn.
     if (client_ >= 0) {
         closeClient();
         adapter_.hostGone();
@@ -233,7 +239,7 @@ void AdapterServer::readHost() {
 
 void AdapterServer::flushOutput() {
     output_ += adapter_.takeOutput();
-    const int host = ptyMaster_ >= 0 ? (hostAttached_ ? ptyMaster_ : -1) : client_;
+    const int host = hostFd();
     if (output_.empty() || host < 0) {
         output_.clear(); // nobody to take it: lost, as on a real link
         return;
@@ -260,7 +266,7 @@ void AdapterServer::serve() {
         adapter_.serve();
         flushOutput();
 
-        const int host = detached ? -1 : ptyMaster_ >= 0 ? ptyMaster_ : client_;
+        const int host = hostFd();
         std::vector<pollfd> watched{{wakeRead_, POLLIN, 0}};
         if (host >= 0) {
             const auto events = static_cast<short>((adapter_.ready() ? POLLIN : 0) |

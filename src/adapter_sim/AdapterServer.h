@@ -71,6 +71,9 @@ class AdapterServer {
     void closePty();
     void openTcp();
     void closeClient();
+    // The host's end: the pseudo-terminal while a host has it open, else the TCP client; -1
+    // while there is none.
+    [[nodiscard]] int hostFd() const;
     void readHost();
     // Notices a host opening or closing the pseudo-terminal; true while one has it open.
     bool watchAttachment();

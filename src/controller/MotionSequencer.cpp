@@ -197,7 +197,6 @@ void MotionSequencer::stopForExit(bool readBack) {
     const bool held = motion_ == Motion::Jogging || motion_ == Motion::Awaiting ||
                       motion_ == Motion::StopFailed || motion_ == Motion::StopOwed;
     const bool sent = !held || endMotion();
-    gate_.cancelMovesAndDialogs();
     if (!readBack) {
         motion_ = Motion::Idle;
         return;

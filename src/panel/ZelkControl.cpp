@@ -309,7 +309,7 @@ std::optional<std::string> ZelkControl::askNewPosition() {
         if (NumberCheck(&field, controller::kNewPositionLow, controller::kNewPositionHigh)) {
             return true;
         }
-        presentMessage(translated(controller::kNewPositionMessage));
+        showMessage(controller::kNewPositionMessage);
         return false;
     });
     dialog.exec();

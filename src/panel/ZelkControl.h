@@ -43,10 +43,6 @@ class ZelkControl final : public QWidget, public remote::RemotePanel {
     ZelkControl(controller::GpibDriver& driver, controller::Pause& pause);
     ~ZelkControl() override;
 
-    // The entry check of the numeric fields (also used by the set-position dialog).
-    bool NumberCheck(QLineEdit* ctlText, std::int32_t lLow, std::int32_t lHigh);
-    // Shows a message in a modal box with an OK button only and the application title.
-    void presentMessage(const QString& text);
     // Tests replace the modal box.
     void setMessagePresenter(MessagePresenter presenter) { presenter_ = std::move(presenter); }
 
@@ -99,6 +95,10 @@ class ZelkControl final : public QWidget, public remote::RemotePanel {
     void closeEvent(QCloseEvent* event) override;
 
   private:
+    // The entry check of the numeric fields.
+    bool NumberCheck(QLineEdit* ctlText, std::int32_t lLow, std::int32_t lHigh);
+    // Shows a message in a modal box with an OK button only and the application title.
+    void presentMessage(const QString& text);
     void setUpControls();
     void wireEvents();
     void Form_Load();

@@ -70,6 +70,14 @@ StatusWord wordFor(std::string_view statusText) {
     return rule == kWords.end() ? StatusWord::Error : rule->word;
 }
 
+std::optional<std::int32_t> wholeNumber(std::string_view text) {
+    if (!controller::entryPasses(text, std::numeric_limits<std::int32_t>::min(),
+                                 std::numeric_limits<std::int32_t>::max())) {
+        return std::nullopt;
+    }
+    return controller::nearestInt32(controller::leadingNumber(text));
+}
+
 CommandCore::ClientId CommandCore::attach(std::string who) {
     const ClientId id = nextId_++;
     clients_.push_back({id, std::move(who)});
@@ -109,7 +117,7 @@ Result CommandCore::panelFree() const {
 Result CommandCore::commandAllowed(bool needsConnection) const {
     // What the panel is busy with first: a caller that would wait for the refresh learns
     // that the command would be refused anyway.
-    if (pending_ != Pending::None) {
+    if (moveAccepted_) {
         return refusal(Refusal::MoveAwaited);
     }
     if (Result free = panelFree(); !free.ok()) {
@@ -235,7 +243,7 @@ Result CommandCore::acceptMove(ClientId client, std::function<void()> start, Mov
     if (Result entries = entriesPass(); !entries.ok() && entries.entry != Entry::Step) {
         return entries; // the step amount is the move's own, set when it starts
     }
-    pending_ = Pending::Queued;
+    moveAccepted_ = true;
     mover_ = client;
     moveDone_ = std::move(done);
     showIndication();
@@ -253,8 +261,12 @@ bool CommandCore::stoppedSince(std::uint64_t stops) {
         return false;
     }
     // The last stop decides: a client's, or the operator's after it.
-    const bool byClient = clientStop_ && *clientStop_ == logic_.sequencer().stops();
-    finishMove(byClient ? MoveEnd::StoppedByClient : MoveEnd::StoppedByOperator);
+    if (!clientStop_ || clientStop_->stops != logic_.sequencer().stops()) {
+        finishMove(MoveEnd::StoppedByOperator);
+    } else {
+        finishMove(clientStop_->client == mover_ ? MoveEnd::StoppedByClient
+                                                 : MoveEnd::StoppedByAnother);
+    }
     return true;
 }
 
@@ -271,7 +283,6 @@ void CommandCore::beginMove(const std::function<void()>& start, std::uint64_t st
         finishMove(MoveEnd::Refused, refusal(Refusal::NoConnection));
         return;
     }
-    pending_ = Pending::Running;
     start();
 }
 
@@ -305,7 +316,7 @@ void CommandCore::clickMove(int buttonIndex, MoveStyle style) {
 }
 
 void CommandCore::finishMove(MoveEnd end, const Result& why) {
-    pending_ = Pending::None;
+    moveAccepted_ = false;
     mover_ = 0;
     const MoveDone done = std::exchange(moveDone_, {});
     showIndication();
@@ -314,9 +325,9 @@ void CommandCore::finishMove(MoveEnd end, const Result& why) {
     }
 }
 
-void CommandCore::stop() {
+void CommandCore::stop(ClientId client) {
     // The stop is counted before its refresh lets events run (and another stop in).
-    clientStop_ = logic_.sequencer().stops() + 1;
+    clientStop_ = ClientStop{client, logic_.sequencer().stops() + 1};
     logic_.btnStop_Click();
 }
 
@@ -329,7 +340,7 @@ Snapshot CommandCore::snapshot() {
 }
 
 Activity CommandCore::activity() const {
-    if (pending_ != Pending::None) {
+    if (moveAccepted_) {
         return Activity::RemoteMove;
     }
     if (logic_.sequencer().motion() == controller::Motion::Jogging) {
@@ -362,18 +373,13 @@ void CommandCore::statusShown(std::string_view text) {
 }
 
 void CommandCore::positionShown(std::string_view text) {
-    last_.positionText = text;
-    last_.position.reset();
-    if (controller::entryPasses(text, std::numeric_limits<std::int32_t>::min(),
-                                std::numeric_limits<std::int32_t>::max())) {
-        last_.position = controller::nearestInt32(controller::leadingNumber(text));
-    }
+    last_.position = wholeNumber(text);
     last_.shownAt = panel_.now();
     notify();
 }
 
 void CommandCore::showIndication() {
-    if (pending_ != Pending::None) {
+    if (moveAccepted_) {
         const auto mover = std::find_if(clients_.begin(), clients_.end(),
                                         [this](const Client& c) { return c.id == mover_; });
         panel_.showRemote(

@@ -26,12 +26,14 @@ enum class StatusWord { Idle, Moving, CwLimit, CcwLimit, Origin, NoStage, NoAxis
 std::string_view wordName(StatusWord word);
 // The word for a status text the panel shows; Error for a failure text or any other.
 StatusWord wordFor(std::string_view statusText);
+// A field's text as a whole number, read as the panel's entry check reads it; empty when the
+// check fails it.
+std::optional<std::int32_t> wholeNumber(std::string_view text);
 
 // The panel's last refresh as it shows it.
 struct Snapshot {
     StatusWord word = StatusWord::Error;
     std::string statusText;               // the status field, UTF-8
-    std::string positionText;             // the position field, UTF-8
     std::optional<std::int32_t> position; // empty when the field holds no number
     std::chrono::milliseconds shownAt{};  // the panel's clock when the position was shown
 };
@@ -65,7 +67,8 @@ enum class MoveEnd {
     Completed,         // the controller signalled the end of the move
     StoppedByOperator, // the panel's Stop (button, jog release, close, signal) ended it, or
                        // came before it started: then nothing was sent for it
-    StoppedByClient,   // a remote stop() ended it
+    StoppedByClient,   // the mover's own stop() ended it
+    StoppedByAnother,  // another client's stop() ended it
     Refused,           // when its turn came the panel was busy (see `Result`); nothing sent
     NotSent,           // the move line could not be written
 };
@@ -160,7 +163,7 @@ class CommandCore {
     Result moveAbsolute(ClientId client, std::int32_t target, MoveDone done);
     Result home(ClientId client, std::int32_t originMode, MoveDone done);
     // The panel's Stop; allowed at any time, also inside a refresh or a wait.
-    void stop();
+    void stop(ClientId client);
 
     // Queries, allowed at any time: from the last refresh while one runs or when it is fresh,
     // otherwise after one refresh.
@@ -185,9 +188,6 @@ class CommandCore {
         ClientId id;
         std::string who;
     };
-    // A remote move: accepted and queued, then running (its wait is on the stack).
-    enum class Pending { None, Queued, Running };
-
     [[nodiscard]] Result commandAllowed(bool needsConnection) const;
     [[nodiscard]] Result panelFree() const;
     [[nodiscard]] Result entriesPass() const;
@@ -206,11 +206,16 @@ class CommandCore {
     std::vector<Client> clients_;
     ClientId nextId_ = 1;
     std::vector<CoreListener*> listeners_;
-    Pending pending_ = Pending::None;
+    // A remote move was accepted and has not ended: queued, or running (its wait on the stack).
+    bool moveAccepted_ = false;
     ClientId mover_ = 0;
     MoveDone moveDone_;
-    // The panel's stop count that a client's stop() made.
-    std::optional<std::uint64_t> clientStop_;
+    // The last stop() of a client: who, and the panel's stop count it made.
+    struct ClientStop {
+        ClientId client;
+        std::uint64_t stops;
+    };
+    std::optional<ClientStop> clientStop_;
     // Inside an action run by whenIdle(): the panel's stop count when its command came.
     std::optional<std::uint64_t> deferredStops_;
 };

@@ -3,7 +3,7 @@
 #include "controller/Numbers.h"
 
 #include <array>
-#include <limits>
+#include <optional>
 
 namespace zelk::scpi {
 namespace {
@@ -85,12 +85,8 @@ Session* living(const std::weak_ptr<Session*>& alive) {
 }
 
 std::string numberOrNan(std::string_view text) {
-    if (!controller::entryPasses(text, std::numeric_limits<std::int32_t>::min(),
-                                 std::numeric_limits<std::int32_t>::max())) {
-        return std::string(kNotANumber);
-    }
-    return controller::plainDecimal(
-        controller::nearestInt32(controller::leadingNumber(text)).value_or(0));
+    const std::optional<std::int32_t> number = remote::wholeNumber(text);
+    return number ? controller::plainDecimal(*number) : std::string(kNotANumber);
 }
 
 // A STOP goes ahead of whatever waits.
@@ -178,7 +174,7 @@ void Session::handle(const LineBuffer::Line& line) {
         peer_.sendLine(nextError());
         return;
     case Header::Stop:
-        core_.stop(); // stopping is every client's, and never waits
+        core_.stop(id_); // stopping is every client's, and never waits
         return;
     default:
         break;
@@ -301,6 +297,9 @@ void Session::moveEnded(MoveEnd end, const remote::Result& why) {
         break;
     case MoveEnd::StoppedByOperator:
         push(makeError(errors::kExecution, "move stopped by the operator"));
+        break;
+    case MoveEnd::StoppedByAnother:
+        push(makeError(errors::kExecution, "move stopped by another client"));
         break;
     case MoveEnd::NotSent:
         push(makeError(errors::kHardware, "the move could not be sent"));

@@ -90,6 +90,10 @@ void followInput(sim::SimController& controller, SimView& view) {
     });
 }
 
+namespace {
+
+// Shows `view` beside the shown `panel` on the panel's screen, never over it: to the right if
+// it fits there, else below; scaled down to the room where it fits whole on no side.
 void showBeside(SimView& view, const QWidget& panel) {
     const QRect frame = panel.frameGeometry();
     const QRect client = panel.geometry();
@@ -104,8 +108,6 @@ void showBeside(SimView& view, const QWidget& panel) {
     view.move(placement.frameTopLeft);
     view.show();
 }
-
-namespace {
 
 // Shows the view beside the panel once the panel stands on the screen: a window manager places
 // and frames the panel only after it is shown.

@@ -42,10 +42,6 @@ class SimView final : public QWidget {
 // lives.
 void followInput(sim::SimController& controller, SimView& view);
 
-// Shows `view` beside the shown `panel` on the panel's screen, never over it: to the right if
-// it fits there, else below; scaled down to the room where it fits whole on no side.
-void showBeside(SimView& view, const QWidget& panel);
-
 // The view of `controller`, following its input, shown beside `panel` once the panel is on
 // the screen.
 std::unique_ptr<SimView> showBeside(sim::SimController& controller, const QWidget& panel);

@@ -128,10 +128,11 @@ PanelBridge::Carried PanelBridge::run(const Command& command, Result& result) {
 }
 
 PanelBridge::Carried PanelBridge::stop() {
-    return carry(std::make_shared<Call>(), false, [](CommandCore& core, CommandCore::ClientId) {
-        core.stop();
-        return Result{};
-    });
+    return carry(std::make_shared<Call>(), false,
+                 [](CommandCore& core, CommandCore::ClientId client) {
+                     core.stop(client);
+                     return Result{};
+                 });
 }
 
 remote::MoveDone PanelBridge::moveDone() const {

@@ -27,6 +27,12 @@ void report(std::ostream& diagnostics, std::string_view program, std::string_vie
     diagnostics << "; " << consequence << std::endl;
 }
 
+// The line that stands for `count` dropped lines.
+std::string droppedLine(std::size_t count) {
+    return "*** " + std::to_string(count) + (count == 1 ? " line" : " lines") +
+           " dropped here: the trace file did not keep up";
+}
+
 } // namespace
 
 // What the caller's thread and the writing thread share. The lock is never held during a
@@ -145,11 +151,6 @@ void FileSink::writeLine(std::string_view line) {
     }
     s.queue.emplace_back(line);
     s.changed.notify_one();
-}
-
-std::string FileSink::droppedLine(std::size_t count) {
-    return "*** " + std::to_string(count) + (count == 1 ? " line" : " lines") +
-           " dropped here: the trace file did not keep up";
 }
 
 } // namespace zelk::trace

@@ -46,9 +46,6 @@ class FileSink final : public TraceSink {
 
     void writeLine(std::string_view line) override;
 
-    // The line that stands for `count` dropped lines.
-    static std::string droppedLine(std::size_t count);
-
   private:
     struct Shared;
     explicit FileSink(std::shared_ptr<Shared> shared);

@@ -18,6 +18,7 @@
 
 namespace {
 
+using zelk::test::answer;
 using zelk::test::FakeDriver;
 
 QWidget* panelWindow() {
@@ -75,9 +76,7 @@ int main(int argc, char** argv) {
     const std::string where = argv[1];
     const int signal = std::atoi(argv[2]);
     FakeDriver bus;
-    bus.replies["A1?IB"] = "\x80\r\n";
-    bus.replies["A1?IA"] = std::string{'\x00', '\r', '\n'};
-    bus.replies["A1?S"] = "0\r\n";
+    answer(bus, 1, '\x80', '\x00', "0");
     // Driven once the panel's event loop runs.
     bus.onCall = [&, scheduled = false](const FakeDriver::Call& /*call*/) mutable {
         if (!std::exchange(scheduled, true)) {

@@ -1,6 +1,7 @@
 // The command line both executables share, and the real simulator program started as a new
 // user would start it.
 #include "CommandLine.h"
+#include "RunProgram.h"
 
 #include <QHostAddress>
 #include <QProcess>
@@ -153,29 +154,10 @@ TEST(CommandLine, AValueIsCheckedAndTakenOnlyWhenGood) {
     }
 }
 
-// The program itself, as a subprocess without a display.
-struct Finished {
-    int status;
-    std::string out;
-    std::string err;
-};
+using test::Finished;
+using test::run;
 
-Finished run(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    process.setProcessEnvironment(environment);
-    process.start(program, arguments);
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished();
-        return {-1, {}, "did not end"};
-    }
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            process.readAllStandardOutput().toStdString(),
-            process.readAllStandardError().toStdString()};
-}
-
+// The simulator program itself.
 Finished runSimulator(const QStringList& arguments) {
     return run(ZELK_PANEL_SIM, arguments);
 }
@@ -265,9 +247,7 @@ TEST(Executable, TheAdapterEmulatorTracesTheHostsSideToAFile) {
 // An unwritable trace file is told once and the panel starts all the same.
 TEST(Executable, StartsWithoutATraceWhenTheFileCannotBeOpened) {
     QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    process.setProcessEnvironment(environment);
+    process.setProcessEnvironment(test::offscreen());
     process.setReadChannel(QProcess::StandardError);
     process.start(ZELK_PANEL_SIM, {"--trace", "/nonexistent/bus.log"});
     const std::string line = "zelk-panel-sim: cannot open the trace file /nonexistent/bus.log: No "

@@ -1,7 +1,8 @@
 // The simulator program picks its language as a user starts it: from --language, else from the
 // environment's locale, else Japanese. A probe preloaded into it reports the status of its
 // first refresh, which reads "停止" in Japanese and "Stopped" in English.
-#include <QProcess>
+#include "RunProgram.h"
+
 #include <QProcessEnvironment>
 
 #include <gtest/gtest.h>
@@ -18,21 +19,12 @@ std::string firstStatus(const QStringList& arguments, const QStringList& locale)
     for (const QString& setting : locale) {
         environment.insert(setting.section('=', 0, 0), setting.section('=', 1));
     }
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
     environment.insert("LD_PRELOAD", ZELK_FIRST_PAINT_PROBE);
     // In a sanitized build the preloaded probe comes before the sanitizer's runtime, which that
     // runtime refuses unless told to let it be.
     environment.insert("ASAN_OPTIONS",
                        environment.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
-    QProcess program;
-    program.setProcessEnvironment(environment);
-    program.start(ZELK_PANEL_SIM, arguments);
-    if (!program.waitForFinished(60000)) {
-        program.kill();
-        program.waitForFinished();
-        return "did not end";
-    }
-    std::string err = program.readAllStandardError().toStdString();
+    std::string err = zelk::test::run(ZELK_PANEL_SIM, arguments, environment).err;
     const std::string prefix = "first paint: status ";
     const auto at = err.find(prefix);
     if (at == std::string::npos) {

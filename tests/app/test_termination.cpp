@@ -1,7 +1,7 @@
 // The panel program ended by a termination signal inside each nested event loop: the axis
 // gets its stop, the connection closes, and the status is 128 + the signal's number, not the
 // 0 of the last window's quit.
-#include <QProcess>
+#include "RunProgram.h"
 
 #include <gtest/gtest.h>
 
@@ -29,16 +29,11 @@ TEST(Termination, TheStatusIsTheSignalsWhateverLoopItBrokeInto) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.where) + " " + std::to_string(c.signal));
-        QProcess probe;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("QT_QPA_PLATFORM", "offscreen");
-        probe.setProcessEnvironment(environment);
-        probe.start(ZELK_TERMINATION_PROBE, {c.where, QString::number(c.signal)});
-        ASSERT_TRUE(probe.waitForFinished(30000));
-        const std::string out = probe.readAllStandardOutput().toStdString();
-        EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(probe.exitCode(), 128 + c.signal) << probe.readAllStandardError().toStdString();
-        EXPECT_TRUE(out.ends_with(c.traffic)) << out;
+        const zelk::test::Finished probe =
+            zelk::test::run(ZELK_TERMINATION_PROBE, {c.where, QString::number(c.signal)});
+        // -1 for an abnormal exit or a probe that did not end.
+        EXPECT_EQ(probe.status, 128 + c.signal) << probe.err;
+        EXPECT_TRUE(probe.out.ends_with(c.traffic)) << probe.out;
     }
 }
 

@@ -20,6 +20,11 @@ namespace zelk::test {
 
 inline const Strings kRefresh = refreshLines();
 inline const Strings kRefreshCalls = refreshCalls();
+// What a press of move button (+) writes with the default speeds: a jog, a step of 100.
+inline const Strings kJogLine{"A1#L100R200F1000P8000000UG"};
+inline const Strings kStepLine{"A1#L100R200F1000P100UG"};
+// The connection closed and opened again on axis 1.
+inline const Strings kReopen{"ibonl(17)", "ibonl(16)", "A1"};
 
 // A pause that passes on the panel's clock instead of sleeping.
 struct ClockPause final : gpib::Pause {
@@ -72,7 +77,7 @@ class SequencerTest : public ::testing::Test {
     }
     void jog() {
         logic.btnMove_MouseDown(0);
-        ASSERT_EQ(bus.lines(), Strings{"A1#L100R200F1000P8000000UG"});
+        ASSERT_EQ(bus.lines(), kJogLine);
     }
     // A step move whose wait runs `during` at its first pass of event processing.
     void stepMove(std::function<void()> during) {

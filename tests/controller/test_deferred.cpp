@@ -15,9 +15,7 @@ using namespace zelk::test;
 
 namespace {
 
-const Strings kJogLine{"A1#L100R200F1000P8000000UG"};
 const Strings kRefresh2 = refreshLines(2);
-const Strings kReopen{"ibonl(17)", "ibonl(16)", "A1"};
 
 class DeferredTest : public SequencerTest {
   protected:

@@ -14,10 +14,6 @@ using namespace zelk::test;
 
 namespace {
 
-const Strings kStepLine{"A1#L100R200F1000P100UG"};
-const Strings kJogLine{"A1#L100R200F1000P8000000UG"};
-const Strings kReopen{"ibonl(17)", "ibonl(16)", "A1"};
-
 class NestedTest : public SequencerTest {
   protected:
     // Every call takes 20 ms on the panel's clock, and the refresh timer runs on that clock;

@@ -88,7 +88,7 @@ TEST_F(SequencerTest, AStopBetweenAStepPressAndItsReleaseLeavesTheMoveThatFollow
     EXPECT_TRUE(refused) << "no close while a move is awaited";
     const Strings all = bus.traffic();
     ASSERT_FALSE(all.empty());
-    EXPECT_EQ(all.front(), "A1#L100R200F1000P100UG");
+    EXPECT_EQ(all.front(), kStepLine.front());
     EXPECT_EQ(Strings(all.begin() + 1, all.end()), concat({{"E"}, kRefresh, kOffline}));
 }
 
@@ -115,15 +115,14 @@ TEST_F(SequencerTest, AfterAStopThePanelFollowsTheAxisUntilItRests) {
     logic.Timer1_Timer();
     EXPECT_EQ(port.status, "停止");
     EXPECT_FALSE(port.timerOn);
-    EXPECT_EQ(bus.traffic(),
-              concat({{"A1#L100R200F1000P8000000UG", "E"}, kRefresh, kRefresh, kRefresh}));
+    EXPECT_EQ(bus.traffic(), concat({kJogLine, {"E"}, kRefresh, kRefresh, kRefresh}));
 }
 
 TEST_F(SequencerTest, AnAxisAlreadyAtRestGetsOneRefreshAfterTheStop) {
     jog();
     logic.btnMove_MouseUp(0);
     EXPECT_FALSE(port.timerOn);
-    EXPECT_EQ(bus.traffic(), concat({{"A1#L100R200F1000P8000000UG", "E"}, kRefresh}));
+    EXPECT_EQ(bus.traffic(), concat({kJogLine, {"E"}, kRefresh}));
 }
 
 TEST_F(SequencerTest, TheWatchAfterAStopEndsAtAnErrorOrAfterThirtySeconds) {
@@ -160,7 +159,7 @@ TEST_F(SequencerTest, AStopThatCannotBeWrittenIsTriedAgainAfterSpacedPausesThenR
     jog();
     bus.script["ibwrt"] = {kFailedWrite, kFailedWrite};
     logic.btnMove_MouseUp(0);
-    EXPECT_EQ(bus.traffic(), concat({{"A1#L100R200F1000P8000000UG", "E", "E", "E"}, kRefresh}));
+    EXPECT_EQ(bus.traffic(), concat({kJogLine, {"E", "E", "E"}, kRefresh}));
     EXPECT_EQ(pause.pauses, (std::vector{100, 300}));
     EXPECT_EQ(port.status, "停止");
 
@@ -189,8 +188,7 @@ TEST_P(OwedStopTest, TheStopIsTriedAgainBeforeTheConnectionGoesOffline) {
     jog();
     bus.script["ibwrt"] = {kFailedWrite, kFailedWrite, kFailedWrite, kFailedWrite};
     logic.btnMove_MouseUp(0);
-    ASSERT_EQ(bus.traffic(),
-              concat({{"A1#L100R200F1000P8000000UG", "E", "E", "E", "E"}, kRefresh}));
+    ASSERT_EQ(bus.traffic(), concat({kJogLine, {"E", "E", "E", "E"}, kRefresh}));
     ASSERT_EQ(port.status, "ＧＰＩＢ送信エラー発生");
     bus.clear();
     GetParam().end(logic);

@@ -34,9 +34,6 @@ struct Row {
     Motion next;
 };
 
-const Strings kJogLine{"A1#L100R200F1000P8000000UG"};
-const Strings kStepLine{"A1#L100R200F1000P100UG"};
-
 class TransitionTest : public SequencerTest, public ::testing::WithParamInterface<Row> {
   protected:
     struct Seen {

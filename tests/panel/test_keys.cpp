@@ -12,8 +12,6 @@ using namespace zelk::test;
 namespace {
 
 const std::string kStepLine = "A1#L100R200F1000P100UG";
-const Strings kRefresh{"A1?IB", "A1?IA", "A1?S"};
-const Strings kStopAndRefresh = concat({{"E"}, kRefresh});
 
 class KeysTest : public PanelFixture {
   public:
@@ -70,7 +68,7 @@ TEST_P(StopKeyTest, DuringAnAwaitedMoveTheFocusIsOnStopWhereTheKeyStopsIt) {
         key(GetParam().key);
     });
     EXPECT_EQ(focusInWait, control<QWidget>(*panel, "btnStop"));
-    EXPECT_EQ(bus.lines(), concat({{kStepLine}, kStopAndRefresh, kRefresh}));
+    EXPECT_EQ(bus.lines(), concat({{kStepLine}, kStopAndRefresh, refreshLines()}));
     EXPECT_FALSE(awaitsMove(*panel));
     EXPECT_EQ(focus(), moveButton(*panel, 0)) << "back where it was before the move";
 }
@@ -93,7 +91,7 @@ TEST_F(KeysTest, KeysTypedDuringAMoveChangeNoEntry) {
             key(code);
         }
     });
-    EXPECT_EQ(bus.lines(), concat({{kStepLine}, kRefresh})) << "the move ran to its end";
+    EXPECT_EQ(bus.lines(), concat({{kStepLine}, refreshLines()})) << "the move ran to its end";
     QStringList after;
     for (const QLineEdit* field : entries) {
         after << field->text();
@@ -180,7 +178,7 @@ const EscapeCase kEscapeCases[] = {
      kStopAndRefresh},
     {"AwaitedMove",
      [](KeysTest& test) { test.stepMove(100, [&test] { test.key(Qt::Key_Escape); }); },
-     concat({{kStepLine}, kStopAndRefresh, kRefresh})},
+     concat({{kStepLine}, kStopAndRefresh, refreshLines()})},
     {"PostStopRefresh",
      [](KeysTest& test) {
          test.answerMoving();
@@ -194,7 +192,7 @@ const EscapeCase kEscapeCases[] = {
          refreshTick(test.window());
          test.driver().onCall = nullptr;
      },
-     concat({kStopAndRefresh, {"A1?IB", "E", "A1?IA", "A1?S"}, kRefresh})},
+     concat({kStopAndRefresh, {"A1?IB", "E", "A1?IA", "A1?S"}, refreshLines()})},
 };
 
 INSTANTIATE_TEST_SUITE_P(States, EscapeTest, ::testing::ValuesIn(kEscapeCases),

@@ -49,15 +49,9 @@ struct TextCase {
     QString english;
 };
 
-void answer(FakeDriver& bus, char axisByte, char statusByte, const std::string& position) {
-    bus.replies["A1?IB"] = std::string{axisByte, '\r', '\n'};
-    bus.replies["A1?IA"] = std::string{statusByte, '\r', '\n'};
-    bus.replies["A1?S"] = position + "\r\n";
-}
-
 std::function<void(FakeDriver&)> statusByte(int byte) {
     return [byte](FakeDriver& bus) {
-        answer(bus, static_cast<char>(0x80), static_cast<char>(byte), "0");
+        answer(bus, 1, static_cast<char>(0x80), static_cast<char>(byte), "0");
     };
 }
 
@@ -81,7 +75,7 @@ const TextCase kTexts[] = {
     {"no stage", statusByte(0x18), kNothing, Field::Status, "ステージ未接続", "No stage connected"},
     {"cw limit", statusByte(0x10), kNothing, Field::Status, "ＣＷリミット検出", "At CW limit"},
     {"ccw limit", statusByte(0x08), kNothing, Field::Status, "ＣＣＷリミット検出", "At CCW limit"},
-    {"axis unavailable", [](FakeDriver& bus) { answer(bus, 0x00, 0x00, "0"); }, kNothing,
+    {"axis unavailable", [](FakeDriver& bus) { answer(bus, 1, 0x00, 0x00, "0"); }, kNothing,
      Field::Status, "軸選択不可能", "Axis cannot be selected"},
     {"receive error", [](FakeDriver& bus) { bus.replies.erase("A1?IB"); }, kNothing, Field::Status,
      "ＧＰＩＢ受信エラー発生", "GPIB receive error"},
@@ -106,7 +100,7 @@ const TextCase kTexts[] = {
     {"no device", [](FakeDriver& bus) { bus.listenerAddress = 9; }, kNothing, Field::Status,
      "デバイスが見つかりません", "Device not found"},
     {"out of range",
-     [](FakeDriver& bus) { answer(bus, static_cast<char>(0x80), 0, "99999999999"); }, kNothing,
+     [](FakeDriver& bus) { answer(bus, 1, static_cast<char>(0x80), 0, "99999999999"); }, kNothing,
      Field::Position, "範囲外", "Overflow"},
     {"initial speed", kHealthy, moveWith("txtLSpeed", "9"), Field::Message, "初速度が不正です",
      "Initial speed must be a whole number from 10 to 9999"},

@@ -146,11 +146,11 @@ TEST_F(SelectionTest, NumberCheckOnADisabledFieldSelectsButKeepsTheFocus) {
     auto* stop = control<QPushButton>(p, "btnStop");
     step->setText("-1");
     stop->setFocus();
-    EXPECT_FALSE(p.NumberCheck(step, 0, 8000000));
+    EXPECT_FALSE(p.NumberCheck(zelk::controller::Entry::Step, 0, 8000000));
     EXPECT_EQ(QApplication::focusWidget(), stop);
     EXPECT_EQ(step->selectedText(), "-1");
     initialSpeed->setText("12a");
-    EXPECT_FALSE(p.NumberCheck(initialSpeed, 10, 9999));
+    EXPECT_FALSE(p.NumberCheck(zelk::controller::Entry::InitialSpeed, 10, 9999));
     EXPECT_EQ(QApplication::focusWidget(), initialSpeed);
     EXPECT_EQ(initialSpeed->selectedText(), "12a");
 }

@@ -3,6 +3,7 @@
 // One client's session on the command core, below the window: the panel logic on the recording
 // fake (a controller at board 0, address 7, whose axis 1 rests at position 0) and a panel stub
 // that stands in for the window's controls and title.
+#include "BusLines.h"
 #include "Doubles.h"
 #include "FakeDriver.h"
 #include "StubPort.h"
@@ -18,10 +19,6 @@
 #include <vector>
 
 namespace zelk::test {
-
-using Strings = std::vector<std::string>;
-
-inline const Strings kRefresh{"A1?IB", "A1?IA", "A1?S"};
 
 struct RemoteStub final : BasicStubPort<remote::RemotePanel> {
     // The window tells the core what its fields show.

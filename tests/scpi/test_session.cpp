@@ -171,7 +171,7 @@ TEST_F(SessionTest, ACommandThatComesDuringARefreshWaitsForItAndAQueryAnswersFro
     logic.refresh();
     EXPECT_EQ(during, "100");
     EXPECT_EQ(port.entries[Entry::InitialSpeed], "50");
-    EXPECT_EQ(bus.lines(), kRefresh) << "the query inside the refresh did not refresh again";
+    EXPECT_EQ(bus.lines(), refreshLines()) << "the query inside the refresh did not refresh again";
 }
 
 TEST_F(SessionTest, AQueryRefreshesOnceWhenTheLastRefreshIsNotFresh) {
@@ -180,7 +180,7 @@ TEST_F(SessionTest, AQueryRefreshesOnceWhenTheLastRefreshIsNotFresh) {
     port.clock += remote::CommandCore::kFreshFor;
     bus.replies["A1?S"] = "-7\r\n";
     EXPECT_EQ(send("POS?\n"), Strings{"-7"});
-    EXPECT_EQ(bus.lines(), kRefresh);
+    EXPECT_EQ(bus.lines(), refreshLines());
 }
 
 TEST_F(SessionTest, AMoveOrSettingWhileThePanelIsBusyIsRefusedAndSendsNothing) {
@@ -252,6 +252,21 @@ TEST_F(SessionTest, AQueryOnlyClientMayQueryAndStopButNotMove) {
               (Strings{"0", R"(-203,"Command protected; another client controls the panel")",
                        R"(-203,"Command protected; another client controls the panel")"}));
     EXPECT_EQ(port.entries[Entry::InitialSpeed], "100");
+}
+
+TEST_F(SessionTest, AMoveAnotherClientStoppedIsReportedToTheClientThatMovedAsSuch) {
+    ClientEnd other;
+    scpi::Session watcher{core, "SCPI 127.0.0.1:40001", false, "ZELK,test,0,1", other};
+    endNextMove();
+    bus.requestAtWait = 0; // the move would go on
+    send("MOVE:REL 10\n*OPC?\n");
+    runPosted([&watcher] { watcher.received("STOP\n"); });
+    EXPECT_EQ(bus.lines().at(1), "E");
+    EXPECT_EQ(client.replies, Strings{"1"});
+    EXPECT_EQ(nextError(), R"(-200,"Execution error; move stopped by another client")")
+        << "the move did not complete";
+    watcher.received("SYST:ERR?\n");
+    EXPECT_EQ(other.replies, Strings{R"(0,"No error")"});
 }
 
 TEST_F(SessionTest, TheOperatorSeesTheClientsAndWhoseMoveRuns) {

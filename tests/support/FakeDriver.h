@@ -100,4 +100,13 @@ class FakeDriver final : public gpib::GpibDriver {
     int waits_ = 0;
 };
 
+// What the fake controller answers for axis `axis`: the two query bytes and the position.
+inline void answer(FakeDriver& bus, int axis, char axisByte, char statusByte,
+                   const std::string& position) {
+    const std::string a = "A" + std::to_string(axis);
+    bus.replies[a + "?IB"] = std::string{axisByte, '\r', '\n'};
+    bus.replies[a + "?IA"] = std::string{statusByte, '\r', '\n'};
+    bus.replies[a + "?S"] = position + "\r\n";
+}
+
 } // namespace zelk::test

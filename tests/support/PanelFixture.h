@@ -29,10 +29,7 @@ class PanelFixture : public ::testing::Test {
     }
     // What the fake controller answers for an axis: the two query bytes and the position.
     void answer(int axis, char axisByte, char statusByte, const std::string& position) {
-        const std::string a = "A" + std::to_string(axis);
-        bus.replies[a + "?IB"] = std::string{axisByte, '\r', '\n'};
-        bus.replies[a + "?IA"] = std::string{statusByte, '\r', '\n'};
-        bus.replies[a + "?S"] = position + "\r\n";
+        test::answer(bus, axis, axisByte, statusByte, position);
     }
     // Builds and shows the window; the start-up runs in the constructor.
     panel::ZelkControl& start() {

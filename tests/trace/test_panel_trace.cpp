@@ -27,9 +27,7 @@ using Strings = std::vector<std::string>;
 class PanelTraceTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        bus.replies["A1?IB"] = std::string{'\x80', '\r', '\n'};
-        bus.replies["A1?IA"] = std::string{'\x00', '\r', '\n'};
-        bus.replies["A1?S"] = "0\r\n";
+        answer(bus, 1, '\x80', '\x00', "0");
         panel = showPanel(traced.driver, pause, messages);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
         bus.clear();
@@ -124,9 +122,7 @@ TEST(PanelTraceToAStalledReader, AFullPipeHoldsBackNeitherTheJogNorItsStop) {
     ASSERT_GT(capacity, 0);
 
     FakeDriver bus;
-    bus.replies["A1?IB"] = std::string{'\x80', '\r', '\n'};
-    bus.replies["A1?IA"] = std::string{'\x00', '\r', '\n'};
-    bus.replies["A1?S"] = "0\r\n";
+    answer(bus, 1, '\x80', '\x00', "0");
     std::ostringstream diagnostics;
     auto traced = trace::TracingDriver::toFile("zelk-panel", fifo, bus, diagnostics);
     ASSERT_NE(traced, nullptr);
